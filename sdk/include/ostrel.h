@@ -1,0 +1,240 @@
+/*
+ * ostrel.h - the public interface of the Ostrel printer SDK (MTX-R410).
+ *
+ * Plain C, usable from C99 and C++. The SDK drives one printer at a time over USB,
+ * a serial line or TCP; all of its state is process-wide and the functions are meant
+ * to be called from one thread at a time. Every operation appends lines to the
+ * diagnostic log /tmp/kvexLog.log.
+ *
+ * Results: command functions return 0 on success and a negative code per failure
+ * (codes are per function); dispatch and transport functions return byte counts
+ * (0 for open and close) or negative codes.
+ */
+#ifndef OSTREL_H
+#define OSTREL_H
+
+#include <pthread.h>
+
+#if defined(OSTREL_BUILDING_LIBRARY)
+#define OSTREL_API __attribute__((visibility("default")))
+#else
+#define OSTREL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ======================================================================
+ * Session, port dispatch and error state
+ * ====================================================================== */
+
+/* Port kinds for OpenPort(). */
+#define PORT_USB 0    /* USB printer interface; the path is not looked at */
+#define PORT_SERIAL 1 /* serial line; path = device file, e.g. "/dev/ttyS0" */
+#define PORT_NET 2    /* TCP port 9100; path = printer's IPv4 address in dotted-decimal text */
+
+/* One transfer through writeData()/readData(). */
+typedef struct PortAttribute {
+    int portType;           /* PORT_USB, PORT_SERIAL or PORT_NET */
+    unsigned char *cmdBuf;  /* bytes to send, or where a reply goes */
+    int cmdBufLen;          /* bytes to send or read; for a write, 0 = NUL-terminated text */
+    int sleepTime;          /* set by the dispatcher: 5 serial read attempts, 10 ms USB time-out */
+} PortAttribute;
+
+#define OSTREL_BUF_SIZE 1024
+
+/* The SDK's one transfer record; al.portType names the open port (USB at load). */
+OSTREL_API extern PortAttribute al;
+/* Every command is built here from index 0; gCmdBufLen is its length. */
+OSTREL_API extern unsigned char gCmdBuf[OSTREL_BUF_SIZE];
+OSTREL_API extern int gCmdBufLen;
+/* Status replies are read into gRcvBuf; gRcvBufLen is the number of bytes asked for. */
+OSTREL_API extern unsigned char gRcvBuf[OSTREL_BUF_SIZE];
+OSTREL_API extern int gRcvBufLen;
+/* Text of the log line being built. */
+OSTREL_API extern char gLogBuf[OSTREL_BUF_SIZE];
+
+/* Port lock, held by the serial and USB transports for each open, read and write. */
+OSTREL_API extern pthread_mutex_t gPUsb_mutex;
+/* Log mutex: initialised by InitGlobalVar(), taken by no SDK operation. */
+OSTREL_API extern pthread_mutex_t gPLog_mutex;
+
+/* Reserved: zero at load, read and written by no SDK operation. */
+OSTREL_API extern int gLastErrorCode;
+OSTREL_API extern char gLastErrorStr[1024];
+OSTREL_API extern char gFuncName[128];
+OSTREL_API extern char gParams[128];
+OSTREL_API extern char gOtherMsg[1024];
+OSTREL_API extern int gOtherMsgLen;
+OSTREL_API extern char gInputDir[256];
+OSTREL_API extern char gOutputDir[256];
+OSTREL_API extern int gBlack_markFlag;
+OSTREL_API extern int firstLogTag;
+OSTREL_API extern int gDoLogFlag;
+
+/* Opens the port of the given kind. Opening while a port is open is not supported:
+ * the caller closes first (OpenPort does not close the open port for it).
+ *   0   opened (USB, serial or network)
+ *   -1  null path for PORT_SERIAL or PORT_NET, or the transport's open failed with -1
+ *   -2..-5 (USB) the USB transport's open failure codes
+ *   -5  port kind outside 0-2 ("Please enter port macros" on standard output) */
+OSTREL_API int OpenPort(int portType, const char *path);
+
+/* Closes the transport named by al.portType; al.portType keeps its value.
+ *   0   closed (a USB close with nothing open also returns 0)
+ *   -1  the serial or network transport had nothing open
+ *   -5  port kind outside 0-2 */
+OSTREL_API int ClosePort(void);
+
+/* Sends attr->cmdBufLen bytes of attr->cmdBuf on attr->portType's transport.
+ * A cmdBufLen of 0 means NUL-terminated text; its length is written back to the record.
+ *   >=0 bytes sent (equals cmdBufLen when all were sent)
+ *   -1  null attr or cmdBuf, negative cmdBufLen, or the transport's write failed with -1
+ *   -2, -3 the serial or USB transport's write failure codes
+ *   -5  port kind outside 0-2 */
+OSTREL_API int writeData(PortAttribute *attr);
+
+/* Reads up to attr->cmdBufLen bytes into attr->cmdBuf.
+ *   >0  bytes received
+ *   0   nothing received
+ *   -1  null attr or cmdBuf, negative cmdBufLen, or the transport's read failed with -1
+ *   -2  the USB transport's read failure code
+ *   -5  port kind outside 0-2 */
+OSTREL_API int readData(PortAttribute *attr);
+
+/* Clears al and stores the port kind in al.portType.
+ *   0   stored
+ *   -1  port kind outside 0-2; al.portType unchanged */
+OSTREL_API int setAttribute(int portType);
+
+/* Clears cmdBuf, cmdBufLen and sleepTime (not portType); returns attr. */
+OSTREL_API PortAttribute *emptyAttribute(PortAttribute *attr);
+
+/* Asks the printer's error status (DLE EOT 3).
+ *   0   no error
+ *   1   unrecoverable error
+ *   2   automatically recoverable error
+ *   3   unrecoverable and automatically recoverable errors
+ *   -1  request not sent in full, or a reply byte with other bits (e.g. cutter error)
+ *   -3  no single reply byte */
+OSTREL_API int QueryErrState(void);
+
+/* Clears the buffer lengths and first bytes and initialises both locks.
+ * Call only while no other thread is inside the SDK. */
+OSTREL_API void InitGlobalVar(void);
+
+/* ======================================================================
+ * Diagnostic log
+ * ====================================================================== */
+
+/* Appends one time-stamped line holding the first len bytes of text (at most 1000) to
+ * /tmp/kvexLog.log. A null text or len <= 0 writes nothing. A file larger than
+ * MAXLOGFILESIZE is emptied instead, and that line is lost. Reports no failure. */
+#define MAXLOGFILESIZE 0x100000
+OSTREL_API void DoLog(const char *text, int len);
+
+/* ======================================================================
+ * Network transport (TCP port 9100)
+ * ====================================================================== */
+
+/* Connected socket, -1 when none is open. */
+OSTREL_API extern int socketFd;
+
+/* Connects to ipText:9100 (dotted-decimal IPv4; host names are not resolved).
+ *   0   connected
+ *   -1  socket not created, invalid address or connection failed (socket closed again) */
+OSTREL_API int Kvex_net_open(const char *ipText);
+
+/*   0   closed
+ *   -1  no socket open */
+OSTREL_API int Kvex_net_close(void);
+
+/* Sends all len bytes; a closed connection fails without raising SIGPIPE.
+ *   len bytes written (also for len <= 0, when nothing is written)
+ *   -1  write error */
+OSTREL_API int Kvex_net_write(const unsigned char *data, int len);
+
+/* Reads until len bytes arrived or the printer closed the connection; no time limit.
+ *   >=0 bytes read
+ *   -1  read error */
+OSTREL_API int Kvex_net_read(unsigned char *buf, int len);
+
+/* ======================================================================
+ * Serial transport
+ * ====================================================================== */
+
+/* Serial descriptor, -1 when none is open. */
+OSTREL_API extern int serialFd;
+
+/* Opens the serial device by path.
+ *   0   opened
+ *   -1  failed */
+OSTREL_API int Kvex_serial_open(const char *path);
+
+/*   0   closed
+ *   -1  nothing open */
+OSTREL_API int Kvex_serial_close(void);
+
+/*   len all bytes written
+ *   0   nothing written
+ *   -1, -2, -3 write failures */
+OSTREL_API int Kvex_serial_write(const unsigned char *data, int len);
+
+/* Reads up to len bytes, trying `attempts` times one second apart.
+ *   >=0 bytes read (0 up to len)
+ *   -1  read error or nothing open */
+OSTREL_API int Kvex_serial_read(unsigned char *buf, int len, int attempts);
+
+/* ======================================================================
+ * USB transport
+ * ====================================================================== */
+
+/* Opens the printer's USB interface.
+ *   0   opened
+ *   -1..-5 open failures */
+OSTREL_API int Kvex_usb_open(void);
+
+/*   0   closed, or nothing was open
+ *   -1  close failure */
+OSTREL_API int Kvex_usb_close(void);
+
+/*   len all bytes written
+ *   0   nothing written
+ *   -1, -2, -3 write failures */
+OSTREL_API int Kvex_usb_write(const unsigned char *data, int len, int timeoutMs);
+
+/*   len bytes read
+ *   0   nothing read
+ *   -1, -2 read failures */
+OSTREL_API int Kvex_usb_read(unsigned char *buf, int len, int sleepTime);
+
+/* ======================================================================
+ * Receipt commands: control
+ * ====================================================================== */
+
+/* ======================================================================
+ * Receipt commands: text, data and barcode output
+ * ====================================================================== */
+
+/* ======================================================================
+ * Receipt commands: status and identity queries
+ * ====================================================================== */
+
+/* ======================================================================
+ * Raster graphics
+ * ====================================================================== */
+
+/* ======================================================================
+ * Label languages: CPCL
+ * ====================================================================== */
+
+/* ======================================================================
+ * Label languages: TSPL
+ * ====================================================================== */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* OSTREL_H */

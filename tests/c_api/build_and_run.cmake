@@ -1,0 +1,20 @@
+file(REMOVE_RECURSE ${STAGE})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE} --component Unspecified
+  RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "installing the SDK into ${STAGE} failed")
+endif()
+file(GLOB libdir LIST_DIRECTORIES true ${STAGE}/lib*)
+separate_arguments(cflags UNIX_COMMAND "${CFLAGS}")
+execute_process(
+  COMMAND ${CC} ${cflags} -std=c99 -pedantic -Wall -Wextra -Werror
+    -I${STAGE}/include ${SOURCE} -L${libdir} -lOstrel -lpthread -Wl,-rpath,${libdir}
+    -o ${STAGE}/session_check
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the C program does not build against the installed ostrel.h")
+endif()
+execute_process(COMMAND ${EMULATOR} ${STAGE}/session_check RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the C program failed: ${result}")
+endif()

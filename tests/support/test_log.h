@@ -1,0 +1,21 @@
+// Reading the SDK's diagnostic log from tests. Every test program runs in a private
+// /tmp (see private_tmp.cpp), so the log a test reads holds only its own lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ostrel::test {
+
+inline constexpr const char *kLogPath = "/tmp/kvexLog.log";
+
+// The whole file as it is on disk ("" when it does not exist).
+std::string readLogFile();
+// The text between the brackets of every line, in order, time stamps dropped.
+std::vector<std::string> logTexts();
+// True when some line's text equals `text`.
+bool logHas(const std::string &text);
+// Removes the log file.
+void clearLog();
+
+}  // namespace ostrel::test
