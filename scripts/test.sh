@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and runs every test: the native build, the same under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the SDK for 32-bit x86, and the fuzz
+# smoke runs. Build trees go under build/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+
+jobs="${JOBS:-$(nproc)}"
+build="$root/build"
+
+stage() { printf '\n==== %s\n' "$*"; }
+
+run_ctest() {
+  local dir="$1"; shift
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
+}
+
+stage "native build and tests"
+cmake -S "$root" -B "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build/native" -j "$jobs"
+run_ctest "$build/native"
+
+stage "sanitizer build and tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake -S "$root" -B "$build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON >/dev/null
+cmake --build "$build/sanitize" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$build/sanitize"
+
+stage "i386 build and tests"
+# Hosts that run i386 programs natively need no emulator.
+probe="$build/i386-probe"
+mkdir -p "$build"
+echo 'int main(void){return 0;}' | gcc -m32 -x c - -o "$probe"
+emulate=ON
+"$probe" 2>/dev/null && emulate=OFF
+cmake -S "$root" -B "$build/i386" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-toolchain.cmake" -DOSTREL_I386_EMULATOR=$emulate \
+  -DOSTREL_SDK_ONLY=ON -DOSTREL_BENCH=OFF >/dev/null
+cmake --build "$build/i386" -j "$jobs"
+# USB tests need the umockdev preload, which does not reach into qemu-user.
+run_ctest "$build/i386" -LE native_only
+
+stage "fuzz smoke runs"
+cmake -S "$root" -B "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build/fuzz" -j "$jobs"
+run_ctest "$build/fuzz" --no-tests=ignore
