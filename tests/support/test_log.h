@@ -1,5 +1,5 @@
 // Reading the SDK's diagnostic log from tests. Every test program runs in a private
-// /tmp (see private_tmp.cpp), so the log a test reads holds only its own lines.
+// /tmp (see main/private_tmp.cpp), so the log a test reads holds only its own lines.
 #pragma once
 
 #include <string>

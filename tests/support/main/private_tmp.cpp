@@ -1,4 +1,4 @@
-// Test programs start in a mount namespace of their own with an empty tmpfs on /tmp:
+// Every test program starts in a mount namespace of their own with an empty tmpfs on /tmp:
 // the SDK's log has a fixed path there, and tests running in parallel must each see
 // only the lines they caused.
 #include <sched.h>
