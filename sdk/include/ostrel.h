@@ -14,6 +14,7 @@
 #define OSTREL_H
 
 #include <pthread.h>
+#include <stdio.h>
 
 #if defined(OSTREL_BUILDING_LIBRARY)
 #define OSTREL_API __attribute__((visibility("default")))
