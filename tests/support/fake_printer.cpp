@@ -108,6 +108,11 @@ bool FakePrinter::waitForDisconnect(std::chrono::milliseconds timeout) const {
     return changed_.wait_for(lock, timeout, [&] { return disconnects_ > 0; });
 }
 
+bool FakePrinter::waitForConnections(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return accepted_ >= count; });
+}
+
 int FakePrinter::connectionsAccepted() const {
     std::lock_guard lock(mutex_);
     return accepted_;
@@ -132,6 +137,7 @@ void FakePrinter::serve() {
             std::lock_guard lock(mutex_);
             ++accepted_;
         }
+        changed_.notify_all();
         serveConnection(fd);
     }
 }

@@ -40,6 +40,8 @@ public:
     bool waitForBytes(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     // Waits until a connection has ended (the peer closed it, or it was hung up).
     bool waitForDisconnect(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Waits until `count` connections have been accepted; false on time-out.
+    bool waitForConnections(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     int connectionsAccepted() const;
 
 private:

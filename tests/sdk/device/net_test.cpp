@@ -66,7 +66,7 @@ TEST_F(NetTransport, OpenConnectsAndLogsTheSocketTwice) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ret=0\n");
     std::string line = "socketFd=" + std::to_string(socketFd);
     EXPECT_EQ(logTexts(), (std::vector<std::string>{line, line}));
-    EXPECT_EQ(printer.connectionsAccepted(), 1);
+    EXPECT_TRUE(printer.waitForConnections(1));
 }
 
 TEST_F(NetTransport, WriteSendsEveryByteOfALargeBlock) {
