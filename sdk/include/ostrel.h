@@ -218,6 +218,70 @@ OSTREL_API int Kvex_usb_read(unsigned char *buf, int len, int sleepTime);
  * Receipt commands: text, data and barcode output
  * ====================================================================== */
 
+/* Sends the text's bytes unchanged (no NUL, no line end added); the printer prints them
+ * when a line feed or a print command follows.
+ *   0   sent
+ *   -1  null or empty text
+ *   -3  not sent in full */
+OSTREL_API int POS_Output_PrintString(const char *printText);
+
+/* Sends printByteSize bytes unchanged, 0x00 included: for commands the SDK has no
+ * function for.
+ *   0   sent
+ *   -1  null printByte
+ *   -2  printByteSize <= 0
+ *   -3  not sent in full */
+OSTREL_API int POS_Output_PrintData(const unsigned char *printByte, int printByteSize);
+
+/* Prints the buffer and feeds lines lines (ESC d).
+ *   0   sent
+ *   -1  lines < 0, or not sent in full */
+OSTREL_API int POS_Output_PrintBuffAndFeedLines(int lines);
+
+/* Linear barcode with module width w, height h dots and HRI position n (0 none, 1 above,
+ * 2 below, 3 both), in one command. Symbology m: 0-6 (data ends with NUL) or 65-73 (data
+ * count in one byte): 0/65 UPC-A, 1/66 UPC-E, 2/67 EAN-13, 3/68 EAN-8, 4/69 CODE39,
+ * 5/70 ITF, 6/71 CODABAR, 72 CODE93, 73 CODE128.
+ *   0   sent
+ *   -1  n not 0-3
+ *   -2  m not 0-6 or 65-73
+ *   -3  not sent in full
+ *   -4  null hriTextStr, or data too long (more than 1011 bytes for m 0-6, more than 255
+ *       for m 65-73) */
+OSTREL_API int POS_Output_PrintBar1code(int m, int w, int h, int n, const char *hriTextStr);
+
+/* Two-dimensional barcode (GS Z iType, then ESC Z v r k with the 16-bit data length and
+ * the data), module size k 1-6. iType 0 PDF417: v columns 1-30, r error correction 0-8;
+ * 1 Data Matrix: v 0-144, r 8-144; 2 QR Code: v version 0-40 (0 automatic), r the level
+ * letter 'L', 'M', 'Q' or 'H'.
+ *   0   sent
+ *   -1  null or empty dataStr
+ *   -2  PDF417 v out of range, or not sent in full
+ *   -3  PDF417 r out of range
+ *   -4  Data Matrix v out of range
+ *   -5  Data Matrix r out of range
+ *   -6  QR Code v out of range
+ *   -7  QR Code r not 'L', 'M', 'Q' or 'H'
+ *   -8  iType not 0-2
+ *   -9  k not 1-6
+ *   -10 dataStr longer than 1014 bytes */
+OSTREL_API int POS_Output_PrintBar2code(int iType, int v, int r, int k, const char *dataStr);
+
+/* Prints the bitmap stored in the printer's flash memory under number n (FS P). Writes
+ * no log lines of its own.
+ *   0   sent
+ *   -1  n < 0, or not sent in full */
+OSTREL_API int POS_Output_PrintFlashBmp(int n);
+
+/* Sends the bytes of the file at path unchanged, in pieces of 1024 bytes, so files of
+ * any size go out. An empty file sends nothing.
+ *   0   every byte of the file sent
+ *   -1  null or empty path
+ *   -2  the file cannot be opened
+ *   -3  the file cannot be read (for example a directory); earlier pieces were sent
+ *   -4  a piece not sent in full; earlier pieces were sent */
+OSTREL_API int POS_Output_SendLocalFile(const char *path);
+
 /* ======================================================================
  * Receipt commands: status and identity queries
  * ====================================================================== */
