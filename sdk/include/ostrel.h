@@ -290,6 +290,133 @@ OSTREL_API int POS_Output_SendLocalFile(const char *path);
  * Raster graphics
  * ====================================================================== */
 
+/* Two-colour BMP pictures (1 bit per pixel) from files or from the bytes of a whole file
+ * in memory. A pixel bit 0 is a black dot and 1 is white, whatever the colour table says;
+ * every command that carries picture data sends 1 for a black dot, the most significant
+ * bit of a byte being the leftmost dot. Pictures must be 1 to OSTREL_BMP_MAX_SIDE dots
+ * wide and 1 to OSTREL_BMP_MAX_SIDE rows high, stored bottom-up (a positive height);
+ * others are refused as invalid pictures.
+ * Ownership: every buffer a loader or builder returns comes from malloc(). A loader
+ * stores its result in m_lpBuffer without releasing the buffer it replaces; whoever uses
+ * a buffer last releases it with free() (and clears m_lpBuffer when it was that one).
+ * The memory functions take no length: the caller passes the whole file. */
+#define OSTREL_BMP_MAX_SIDE 65535
+
+/* Width in dots of the last validated picture; the image buffer loaders leave it rounded
+ * up to a multiple of 32, the download image builders leave the picture width. */
+OSTREL_API extern int m_iWidth;
+/* Height in rows of the last validated picture. */
+OSTREL_API extern int m_iHeight;
+/* The last loaded picture: the image buffer (rows top-down, BMP polarity, white fill up to
+ * m_iWidth dots and up to a multiple of 8 rows) or a download image ready to send. */
+OSTREL_API extern unsigned char *m_lpBuffer;
+
+/* Checks the BMP at the start of an open stream and leaves the stream at its rows.
+ *   raster length bfSize - 62 (0 or less for a too small bfSize); sets m_iWidth, m_iHeight
+ *   -1  not a BMP (does not start with "BM")
+ *   -2  not 1 bit per pixel, or width or height outside 1..OSTREL_BMP_MAX_SIDE
+ *   -3  cannot seek to the rows (m_iWidth and m_iHeight are already set)
+ *   -4  info header cut short
+ *   -5  file header cut short, or a null stream */
+OSTREL_API int ValidBMP(FILE *stream);
+
+/* ValidBMP on the bytes of a whole BMP file; *dataOffset receives the rows' offset.
+ *   raster length bfSize - 62; sets m_iWidth, m_iHeight
+ *   -1  null bytes, or not a BMP
+ *   -2  not 1 bit per pixel, width or height outside 1..OSTREL_BMP_MAX_SIDE, or a negative
+ *       rows offset */
+OSTREL_API int ValidUserBMP(const unsigned char *bmp, int *dataOffset);
+
+/* Checks a BMP file by path; sets no globals.
+ *   raster length bfSize - 62
+ *   -1  cannot open the file (or a null path)
+ *   -2  not a BMP
+ *   -3  not 1 bit per pixel, or width or height outside 1..OSTREL_BMP_MAX_SIDE
+ *   -4  info header cut short
+ *   -5  file header cut short */
+OSTREL_API int GetValidBMPFileSize(const char *szFile);
+
+/* Checks the bytes of a whole BMP file; sets no globals.
+ *   raster length bfSize - 62
+ *   -1  null bytes, or not a BMP
+ *   -2  not 1 bit per pixel, or width or height outside 1..OSTREL_BMP_MAX_SIDE */
+OSTREL_API int GetUserDownLoadBMPSize(const unsigned char *bmp);
+
+/* Loads a BMP file into a new image buffer in m_lpBuffer.
+ *   0   loaded; m_iWidth rounded up to a multiple of 32, m_iHeight the picture height
+ *   -1  null path
+ *   -2  cannot open the file
+ *   -3  ValidBMP refused the file or found a raster length of 0 or less
+ *   -4  the file ends inside the rows (m_lpBuffer unchanged)
+ *   -5  out of memory (m_lpBuffer unchanged) */
+OSTREL_API int InitBmpFile(const char *szFile);
+
+/* InitBmpFile on the bytes of a whole BMP file.
+ *   0   loaded
+ *   -1  null bytes
+ *   -2  ValidUserBMP refused the picture or found a raster length of 0 or less
+ *   -3  out of memory (m_lpBuffer unchanged) */
+OSTREL_API int InitUserBMP(const unsigned char *bitmap);
+
+/* Copies m_iHeight rows of ((m_iWidth + 31) / 32) * 4 bytes from source to destination,
+ * the last source row first. Call while m_iWidth holds the picture width. */
+OSTREL_API void ReverseBitmap(const unsigned char *source, unsigned char *destination);
+
+/* Sets to 1 (white) the bits of dots width .. realWidth - 1 of each of the first rows
+ * rows of buffer; the row length is ((m_iWidth + 31) / 32) * 4 bytes, so call while
+ * m_iWidth holds the picture width.
+ *   the number of rows treated (0 for a null buffer or no rows) */
+OSTREL_API int FeedEmptyBit(unsigned char *buffer, int rows, int width, int realWidth);
+
+/* Builds the raster frame (1D 44 01, one record per row that is not all black-without-fill,
+ * 1D 44 00) of the image buffer; *out receives a malloc'd frame the caller frees.
+ *   >0  frame length
+ *   0   no frame: out of memory, no image buffer, or m_iWidth / 8 over 255 bytes
+ *       (pictures wider than 2040 dots cannot be described by the one-byte row length) */
+OSTREL_API int MakeCmdBuffer(unsigned char **out);
+
+/* Builds the download image (1B FE number, row bytes, height, rows) of a BMP file in
+ * m_lpBuffer; only the low 8 bits of number are sent. m_iWidth keeps the picture width.
+ *   >0  download image length
+ *   -1  null path
+ *   -2  cannot open the file
+ *   -3  ValidBMP refused the file or found a raster length of 0 or less
+ *   -4  the file ends inside the rows (m_lpBuffer unchanged)
+ *   -5  out of memory (m_lpBuffer unchanged) */
+OSTREL_API int InitDownloadImage(const char *path, int number);
+
+/* InitDownloadImage on the bytes of a whole BMP file.
+ *   >0  download image length
+ *   -1  null bytes
+ *   -2  ValidUserBMP refused the picture or found a raster length of 0 or less
+ *   -3  out of memory (m_lpBuffer unchanged) */
+OSTREL_API int InitUserBMPDownloadImage(const unsigned char *bitmap, int number);
+
+/* Sends the column bit image ESC * m nL nH with len caller-prepared data bytes.
+ *   0   sent
+ *   -1  m not 0, 1, 32 or 33
+ *   -2  n negative, len outside 0..1019 (the command buffer's room), null data with len
+ *       above 0, or not sent in full */
+OSTREL_API int POS_Output_PrintBitGraph(int m, int n, const unsigned char *data, int len);
+
+/* Loads a BMP file and sends it as a raster frame; m_lpBuffer is released and null
+ * afterwards, whatever the outcome.
+ *   0   sent
+ *   -1  InitBmpFile failed
+ *   -2  no raster frame (see MakeCmdBuffer)
+ *   -3  not sent in full */
+OSTREL_API int POS_Output_PrintBmpDirect(const char *imagePath);
+
+/* The CPCL graphics command: "EG" (flag 0) or "CG" (any other flag), the row length in
+ * bytes (the width rounded up to 32 dots), height, x, y, then the rows top first (1 =
+ * black) and CR LF. Reads the file by itself and leaves the module globals alone; the
+ * bit depth is not checked. Writes one log line per byte of the command.
+ *   0   sent
+ *   -1  x or y negative, the file cannot be opened or is not a BMP, a header or the rows
+ *       cut short, width or height outside 1..OSTREL_BMP_MAX_SIDE, out of memory, or not
+ *       sent in full */
+OSTREL_API int CPCL_PrintBMP(int flag, int x, int y, const char *path);
+
 /* ======================================================================
  * Label languages: CPCL
  * ====================================================================== */
