@@ -165,50 +165,135 @@ OSTREL_API int Kvex_net_read(unsigned char *buf, int len);
  * Serial transport
  * ====================================================================== */
 
-/* Serial descriptor, -1 when none is open. */
+/* Descriptor of the open serial device; -1 when none is open (also at load). */
 OSTREL_API extern int serialFd;
 
-/* Opens the serial device by path.
+/* Bytes per write call (serial) and per bulk transfer (USB): 1024. */
+OSTREL_API extern const int WRITEBYTEMAX;
+
+/* Speeds that Kvex_set_speed() knows: name_arr[i] in bit/s (115200, 57600, 38400,
+ * 19200, 9600, 4800, 2400, 1200, 300), speed_arr[i] the matching termios constant. */
+#define OSTREL_SPEED_COUNT 9
+OSTREL_API extern const int name_arr[OSTREL_SPEED_COUNT];
+OSTREL_API extern const int speed_arr[OSTREL_SPEED_COUNT];
+
+/* Opens the serial device by path (read and write, not as controlling terminal) and
+ * resets the shared buffers and locks with InitGlobalVar(). The line settings stay as
+ * the system had them: set them with Kvex_set_speed() and Kvex_set_parity().
  *   0   opened
- *   -1  failed */
+ *   -1  null path, or the device cannot be opened */
 OSTREL_API int Kvex_serial_open(const char *path);
 
-/*   0   closed
- *   -1  nothing open */
+/* Closes the serial device.
+ *   0   closed
+ *   -1  no device open */
 OSTREL_API int Kvex_serial_close(void);
 
-/*   len all bytes written
- *   0   nothing written
- *   -1, -2, -3 write failures */
+/* Writes len bytes in blocks of WRITEBYTEMAX, one write call per block; a short write
+ * is a failure and the rest is not sent.
+ *   len all bytes written
+ *   0   len is 0, nothing written
+ *   -1  len below 0
+ *   -2  a full block was not written completely
+ *   -3  the last, partial block was not written completely */
 OSTREL_API int Kvex_serial_write(const unsigned char *data, int len);
 
-/* Reads up to len bytes, trying `attempts` times one second apart.
- *   >=0 bytes read (0 up to len)
- *   -1  read error or nothing open */
+/* Reads up to len bytes: `attempts` read calls (at least 1), each followed by a pause
+ * of one second unless len bytes have arrived. Needs the line set to return at once
+ * (Kvex_set_parity() does so); a silent printer costs `attempts` seconds.
+ *   >=0 bytes read (0 up to len); 0 also for len 0 or a null buf
+ *   -1  len below 0 */
 OSTREL_API int Kvex_serial_read(unsigned char *buf, int len, int attempts);
+
+/* Sets input and output speed to `speed` bit/s when it is one of name_arr; any other
+ * value changes nothing. Flushes both directions before and after. */
+OSTREL_API void Kvex_set_speed(int speed);
+
+/* Sets the framing: raw input and output (ICANON, ECHO, ECHOE, ISIG, OPOST off), reads
+ * that return at once (VMIN 0, VTIME 0), unread input discarded. databits 7 or 8;
+ * stopbits 1 or 2; parity 'n'/'N' none, 'o'/'O' odd, 'e'/'E' even, 's'/'S' none.
+ * The input parity check (INPCK) ends on for every parity but the lower-case 'n'.
+ * Checked in this order: data bits, parity, stop bits.
+ *   0   applied
+ *   -1  the line's settings cannot be read (no device open)
+ *   -2  data bits other than 7 or 8
+ *   -3  unknown parity character
+ *   -4  stop bits other than 1 or 2
+ *   -5  the settings cannot be applied */
+OSTREL_API int Kvex_set_parity(int databits, int stopbits, int parity);
 
 /* ======================================================================
  * USB transport
  * ====================================================================== */
 
-/* Opens the printer's USB interface.
+/* libusb types, declared here so that applications need no libusb headers. */
+struct libusb_context;
+struct libusb_device;
+struct libusb_device_handle;
+struct libusb_device_descriptor;
+
+/* The printer's interface and bulk endpoints, filled when they are found. */
+typedef struct UsbControl {
+    unsigned char bInterfaceNumber;    /* interface whose setting has both endpoints */
+    unsigned char bInEndpointAddress;  /* bulk IN: replies */
+    unsigned char bOutEndpointAddress; /* bulk OUT: commands */
+    unsigned short idVendor;           /* 0x0483 */
+    unsigned short idProduct;          /* 0x5720 */
+} UsbControl;
+
+/* libusb context of the open printer; null when none is open. */
+OSTREL_API extern struct libusb_context *gCtx;
+/* Handle of the open printer; null when none is open (also at load). */
+OSTREL_API extern struct libusb_device_handle *gDev_handle;
+OSTREL_API extern UsbControl usbctrl;
+
+/* Finds the printer 0483:5720, detaches interface 0 from its kernel driver and claims
+ * it. A failed open releases what it acquired; every open creates a new context.
  *   0   opened
- *   -1..-5 open failures */
+ *   -1  libusb could not start
+ *   -2  the device list could not be read
+ *   -3  no printer with a bulk IN and a bulk OUT endpoint on the bus
+ *   -4  the printer could not be opened
+ *   -5  interface 0 could not be claimed */
 OSTREL_API int Kvex_usb_open(void);
 
-/*   0   closed, or nothing was open
- *   -1  close failure */
+/* Releases interface 0, closes the printer and its context.
+ *   0   closed, or nothing was open
+ *   -1  the interface could not be released; the printer stays open, unless it is
+ *       gone from the bus (then its handle and context are freed as well) */
 OSTREL_API int Kvex_usb_close(void);
 
-/*   len all bytes written
- *   0   nothing written
- *   -1, -2, -3 write failures */
+/* Writes len bytes in bulk transfers of WRITEBYTEMAX, each with timeoutMs (0 waits
+ * without limit): a printer that cannot take a block in time fails the write. Blocks
+ * before a failed one have been sent.
+ *   len all bytes written
+ *   0   len is 0, nothing written
+ *   -1  len below 0
+ *   -2  a full block failed or was short (also: no printer open and len >= 1024)
+ *   -3  the last, partial block failed or was short (also: no printer open) */
 OSTREL_API int Kvex_usb_write(const unsigned char *data, int len, int timeoutMs);
 
-/*   len bytes read
- *   0   nothing read
- *   -1, -2 read failures */
+/* Waits up to about 5 seconds for the printer's reply: bulk IN transfers of up to
+ * 1024 bytes are repeated until one brings at least one byte. The first len bytes
+ * (at most 1024) of that transfer go to buf, zeros where nothing arrived. sleepTime
+ * is not used.
+ *   len a reply arrived (the count asked for, not the count that arrived)
+ *   0   len is 0, buf is null, or no reply within the bound
+ *   -1  len below 0
+ *   -2  the transfer failed (printer unplugged, stalled) or no printer open */
 OSTREL_API int Kvex_usb_read(unsigned char *buf, int len, int sleepTime);
+
+/* Walks the null-terminated device list for the printer's ids and scans the first
+ * match with FindInterface().
+ *   1   the printer's endpoints were found (usbctrl filled)
+ *   0   no matching device, a descriptor could not be read, or no suitable setting */
+OSTREL_API int GetEndPoint(struct libusb_device **list);
+
+/* Scans every configuration, interface and alternate setting of dev in order; the first
+ * setting with a bulk IN and a bulk OUT endpoint wins, whatever its class.
+ *   1   found: usbctrl holds its interface number, endpoints and desc's ids
+ *   0   none found; usbctrl unchanged */
+OSTREL_API int FindInterface(const struct libusb_device_descriptor *desc, struct libusb_device *dev);
 
 /* ======================================================================
  * Receipt commands: control
