@@ -257,8 +257,9 @@ TEST(BmpReader, MemoryPictureWithNegativeRowsOffset_IsRefused) {
     file.header.bfOffBits = -100;
     const Bytes bytes = file.bytes();
     int offset = 7;
+    m_iWidth = 0;
     EXPECT_EQ(ValidUserBMP(bytes.data(), &offset), -2);
-    EXPECT_NE(m_iWidth, 24);
+    EXPECT_EQ(m_iWidth, 0);
     EXPECT_TRUE(logHas("kvexGraphic ValidUserBMP() dataOffset<0! dataOffset=-100"));
 }
 

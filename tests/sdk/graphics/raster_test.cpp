@@ -169,6 +169,7 @@ TEST(InitUserBMP, NullOrInvalidPicture_IsRefused) {
 
 TEST(InitUserBMP, LogsTheRowsOffsetAndWritesNoEndEntries) {
     const Bytes bytes = oneBitBmp(100, 50, scattered).bytes();
+    clearLog();
     ASSERT_EQ(InitUserBMP(bytes.data()), 0);
     EXPECT_TRUE(logHas("kvexGraphic InitUserBMP() ValidUserBMP() OK! iLength=800,dataOffset=62"));
     EXPECT_FALSE(logHas("m_iHeight=50,m_iWidth=128"));
