@@ -1,51 +1,110 @@
-/* Prints a short receipt through the SDK on the printer at the given IPv4 address.
+/* Prints a demonstration receipt through the SDK on the printer at the given IPv4
+ * address, pulses the cash drawer and shows the printer's four real-time statuses.
  * Usage: receipt_demo [printer-address]   (default 127.0.0.1) */
 #include <stdio.h>
-#include <string.h>
 
 #include "ostrel.h"
 
-static int sendText(const char *text) {
-    emptyAttribute(&al);
-    al.cmdBuf = (unsigned char *)text;
-    al.cmdBufLen = 0; /* NUL-terminated text */
-    return writeData(&al) == (int)strlen(text) ? 0 : -1;
+/* Font flags of POS_Control_SetPrintFontE(). */
+#define FONT_A 1
+#define FONT_B 0
+
+#define ALIGN_LEFT 0
+#define ALIGN_CENTRE 1
+
+#define BARCODE_CODE39 69 /* data count in one byte */
+#define HRI_BELOW 2
+#define BARCODE_QR 2
+#define QR_LEVEL_M 'M'
+
+#define PARTIAL_CUT 1
+
+/* Each SDK call returns 0 on success; this counts the calls that did not. */
+static int failures = 0;
+
+static void check(int result) {
+    if (result != 0) failures++;
 }
 
-static int sendBytes(const unsigned char *bytes, int len) {
-    emptyAttribute(&al);
-    al.cmdBuf = (unsigned char *)bytes;
-    al.cmdBufLen = len;
-    return writeData(&al) == len ? 0 : -1;
+static void printHeader(void) {
+    check(POS_Control_ReSet());
+    check(POS_Control_AlignType(ALIGN_CENTRE));
+    check(POS_Control_SetPrintFontE(FONT_A, 1, 1, 1, 0)); /* bold, double width and height */
+    check(POS_Output_PrintString("MTX-R410 CAFE\n"));
+    check(POS_Control_SetPrintFontE(FONT_B, 0, 0, 0, 0));
+    check(POS_Output_PrintString("Rua das Flores 12, Lisboa\n\n"));
+}
+
+static void printItems(void) {
+    check(POS_Control_AlignType(ALIGN_LEFT));
+    check(POS_Control_SetPrintPosition(24)); /* left margin */
+    check(POS_Control_SetPrintFontE(FONT_A, 0, 0, 0, 0));
+    check(POS_Output_PrintString("Coffee                   2.50\n"));
+    check(POS_Output_PrintString("Croissant                1.80\n"));
+    check(POS_Control_SetPrintFontE(FONT_A, 1, 0, 0, 1)); /* bold, underlined */
+    check(POS_Output_PrintString("TOTAL                    4.30\n"));
+    check(POS_Control_SetPrintFontE(FONT_A, 0, 0, 0, 0));
+    check(POS_Control_SetPrintPosition(0));
+}
+
+static void printCodes(void) {
+    check(POS_Control_AlignType(ALIGN_CENTRE));
+    check(POS_Output_PrintBar1code(BARCODE_CODE39, 2, 80, HRI_BELOW, "R410-000123"));
+    check(POS_Output_PrintBar2code(BARCODE_QR, 0, QR_LEVEL_M, 4, "https://example.com/r/000123"));
+    check(POS_Control_SetPrintFontE(FONT_B, 0, 0, 0, 0));
+    check(POS_Output_PrintString("\nThank you!\n"));
+}
+
+static void finishReceipt(void) {
+    check(POS_Control_FeedLines(48)); /* dots */
+    check(POS_Control_CutPaper(PARTIAL_CUT, 3));
+    check(POS_Control_CashDraw(0, 25, 250)); /* pin 2: 50 ms on, 500 ms off */
+}
+
+struct StatusQuery {
+    int type;
+    const char *name;
+    const char *whenSet;
+    const char *whenClear;
+};
+
+static const struct StatusQuery statusQueries[] = {
+    {1, "drawer connector", "high", "low"},
+    {2, "cover", "open", "closed"},
+    {3, "cutter", "error", "ok"},
+    {4, "paper", "end", "present"},
+};
+
+static void showStatuses(void) {
+    size_t i;
+    for (i = 0; i < sizeof statusQueries / sizeof statusQueries[0]; i++) {
+        const struct StatusQuery *query = &statusQueries[i];
+        int result = POS_Status_RTQueryTypeStatus(query->type);
+        if (result < 0) {
+            printf("receipt_demo: %s: no valid answer (%d)\n", query->name, result);
+        } else {
+            printf("receipt_demo: %s: %s\n", query->name, result > 0 ? query->whenSet : query->whenClear);
+        }
+    }
 }
 
 int main(int argc, char **argv) {
     const char *address = argc > 1 ? argv[1] : "127.0.0.1";
-    static const unsigned char reset[] = {0x1b, 0x40};
-    static const unsigned char centre[] = {0x1b, 0x61, 0x01};
-    static const unsigned char left[] = {0x1b, 0x61, 0x00};
-    static const unsigned char feedAndCut[] = {0x1b, 0x64, 0x03, 0x1d, 0x56, 0x01};
-    int failures = 0;
-    int status;
 
     if (OpenPort(PORT_NET, address) != 0) {
         fprintf(stderr, "receipt_demo: cannot reach the printer at %s:9100\n", address);
         return 1;
     }
-    failures += sendBytes(reset, sizeof reset);
-    failures += sendBytes(centre, sizeof centre);
-    failures += sendText("MTX-R410 DEMO\n");
-    failures += sendBytes(left, sizeof left);
-    failures += sendText("Coffee              2.50\n");
-    failures += sendText("Croissant           1.80\n");
-    failures += sendText("TOTAL               4.30\n");
-    failures += sendBytes(feedAndCut, sizeof feedAndCut);
-
-    status = QueryErrState();
-    printf("receipt_demo: error status %d\n", status);
+    failures = 0;
+    printHeader();
+    printItems();
+    printCodes();
+    finishReceipt();
+    showStatuses();
     ClosePort();
+
     if (failures != 0) {
-        fprintf(stderr, "receipt_demo: %d sends failed\n", -failures);
+        fprintf(stderr, "receipt_demo: %d commands failed\n", failures);
         return 1;
     }
     return 0;

@@ -299,6 +299,88 @@ OSTREL_API int FindInterface(const struct libusb_device_descriptor *desc, struct
  * Receipt commands: control
  * ====================================================================== */
 
+/* Control commands. Each builds one ESC/POS command and sends it through writeData();
+ * arguments are checked in parameter order and a failed check sends nothing. A one-byte
+ * field takes the low 8 bits of its argument. */
+
+/* Feeds n lines and cuts (ESC d n, GS V m); n 0 feeds 3 lines.
+ *   0   sent
+ *   -1  m not 0 (full cut) or 1 (partial cut), or not sent in full
+ *   -2  n < 0 */
+OSTREL_API int POS_Control_CutPaper(int m, int n);
+
+/* Prints and feeds lineDots dots (ESC J).
+ *   0   sent
+ *   -1  lineDots < 0, or not sent in full */
+OSTREL_API int POS_Control_FeedLines(int lineDots);
+
+/* Initialises the printer (ESC @).
+ *   0   sent
+ *   -1  not sent in full */
+OSTREL_API int POS_Control_ReSet(void);
+
+/* Sets the left margin in motion units (GS L, 16 bits low byte first).
+ *   0   sent
+ *   -1  pos < 0, or not sent in full */
+OSTREL_API int POS_Control_SetPrintPosition(int pos);
+
+/* Aligns the following lines (ESC a): 0 left, 1 centred, 2 right.
+ *   0   sent
+ *   -1  align not 0-2, or not sent in full */
+OSTREL_API int POS_Control_AlignType(int align);
+
+/* Print mode of single-byte characters (ESC !); every flag is 0 or 1. isFont 1 selects
+ * font A, 0 font B.
+ *   0   sent
+ *   -1  a flag not 0 or 1 (checked in parameter order)
+ *   -2  not sent in full */
+OSTREL_API int POS_Control_SetPrintFontE(int isFont, int isBold, int isDoubleWidth, int isDoubleHeight,
+                                         int isUnderLine);
+
+/* Print mode of two-byte characters (FS !); every flag is 0 or 1.
+ *   0   sent
+ *   -1  a flag not 0 or 1 (checked in parameter order)
+ *   -2  not sent in full */
+OSTREL_API int POS_Control_SetPrintFontC(int isDoubleWidth, int isDoubleHeight, int isUnderLine);
+
+/* Pulses the cash drawer (ESC p): m 0 connector pin 2, 1 pin 5; on-time t1 and off-time
+ * t2 in units of 2 ms.
+ *   0   sent
+ *   -1  m not 0 or 1, or not sent in full
+ *   -2  t1 < 0
+ *   -3  t2 < 0 */
+OSTREL_API int POS_Control_CashDraw(int m, int t1, int t2);
+
+/* White-on-black printing off (0) or on (1) (GS B).
+ *   0   sent
+ *   -1  n not 0 or 1, or not sent in full */
+OSTREL_API int POS_Control_OppositeColor(int n);
+
+/* 90-degree rotated printing (ESC V). Writes no log lines of its own.
+ *   0   sent
+ *   -1  n < 0, or not sent in full */
+OSTREL_API int POS_Control_SetRotaryPrint(int n);
+
+/* Upside-down printing (ESC {). Writes no log lines of its own.
+ *   0   sent
+ *   -1  n < 0, or not sent in full */
+OSTREL_API int POS_Control_SetInvertedPrint(int n);
+
+/* Prints the printer's status page (GS ( A). Writes no log lines of its own.
+ *   0   sent
+ *   -1  not sent in full */
+OSTREL_API int POS_Control_PrintTestpage(void);
+
+/* Line spacing of n dots (ESC 3). Writes no log lines of its own.
+ *   0   sent
+ *   -1  n < 0, or not sent in full */
+OSTREL_API int POS_Control_SetLineSpace(int n);
+
+/* Feeds to the next black mark (FF). Writes no log lines of its own.
+ *   0   sent
+ *   -1  not sent in full */
+OSTREL_API int POS_Control_BlackMark(void);
+
 /* ======================================================================
  * Receipt commands: text, data and barcode output
  * ====================================================================== */
@@ -370,6 +452,32 @@ OSTREL_API int POS_Output_SendLocalFile(const char *path);
 /* ======================================================================
  * Receipt commands: status and identity queries
  * ====================================================================== */
+
+/* Real-time status request DLE EOT type, then one reply byte read into gRcvBuf, reduced
+ * to one condition:
+ *   type 1 (printer status): 4 drawer kick connector pin 3 high, 0 low
+ *   type 2 (off-line status): 2 cover open, 0 closed
+ *   type 3 (error status): 3 cutter error, 0 none
+ *   type 4 (paper roll sensor): 1 paper end, 0 paper present
+ * A network or USB read waits until the printer answers or the connection ends.
+ *   -1  type not 1-4
+ *   -2  request not sent in full
+ *   -3  no answer (read result 0 or less)
+ *   -4  read result other than 1
+ *   -5..-8 (type 1..4) the answer is not a status byte (bits 1 and 4 not both set) */
+OSTREL_API int POS_Status_RTQueryTypeStatus(int type);
+
+/* Sends the task status request (GS ( H, function 48, identifier "1234"); the answer is
+ * left for the application to read with readData(). Writes no log lines of its own.
+ *   0   sent
+ *   -1  not sent in full */
+OSTREL_API int POS_Status_QueryTaskStatus(void);
+
+/* Sends the printer information request of type 66 (GS I B); the answer is left for the
+ * application to read with readData(). Writes no log lines of its own.
+ *   0   sent
+ *   -1  not sent in full */
+OSTREL_API int POS_Input_PrinterId(void);
 
 /* ======================================================================
  * Raster graphics

@@ -1,0 +1,83 @@
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "printer_session.h"
+
+extern "C" int receipt_demo_main(int argc, char **argv);
+
+namespace ostrel::test {
+namespace {
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes &part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Bytes kReceipt = concat({
+    // header: reset, centred, font A bold double size, then font B
+    {0x1B, 0x40, 0x1B, 0x61, 0x01, 0x1B, 0x21, 0x38},
+    textBytes("MTX-R410 CAFE\n"),
+    {0x1B, 0x21, 0x01},
+    textBytes("Rua das Flores 12, Lisboa\n\n"),
+    // items: left, margin 24, font A; the total bold and underlined; margin back to 0
+    {0x1B, 0x61, 0x00, 0x1D, 0x4C, 0x18, 0x00, 0x1B, 0x21, 0x00},
+    textBytes("Coffee                   2.50\nCroissant                1.80\n"),
+    {0x1B, 0x21, 0x88},
+    textBytes("TOTAL                    4.30\n"),
+    {0x1B, 0x21, 0x00, 0x1D, 0x4C, 0x00, 0x00},
+    // codes: centred CODE39 with HRI below, QR level M, then font B text
+    {0x1B, 0x61, 0x01, 0x1D, 0x77, 0x02, 0x1D, 0x68, 0x50, 0x1D, 0x48, 0x02, 0x1D, 0x6B, 0x45, 0x0B},
+    textBytes("R410-000123"),
+    {0x1D, 0x5A, 0x02, 0x1B, 0x5A, 0x00, 0x4D, 0x04, 0x1C, 0x00},
+    textBytes("https://example.com/r/000123"),
+    {0x1B, 0x21, 0x01},
+    textBytes("\nThank you!\n"),
+    // feed 48 dots, feed 3 lines and cut partially, drawer pulse on pin 2
+    {0x1B, 0x4A, 0x30, 0x1B, 0x64, 0x03, 0x1D, 0x56, 0x01, 0x1B, 0x70, 0x00, 0x19, 0xFA},
+    // the four real-time status requests
+    {0x10, 0x04, 0x01, 0x10, 0x04, 0x02, 0x10, 0x04, 0x03, 0x10, 0x04, 0x04},
+});
+
+TEST(ReceiptDemo, PrintsTheReceiptPulsesTheDrawerAndShowsTheFourStatuses) {
+    FakePrinter printer;
+    printer.reply({0x10, 0x04, 0x01}, {0x12});
+    printer.reply({0x10, 0x04, 0x02}, {0x16});
+    printer.reply({0x10, 0x04, 0x03}, {0x12});
+    printer.reply({0x10, 0x04, 0x04}, {0x72});
+    std::string address = printer.address();
+    char program[] = "receipt_demo";
+    std::vector<char *> argv = {program, address.data(), nullptr};
+
+    ::testing::internal::CaptureStdout();
+    int exitCode = receipt_demo_main(2, argv.data());
+    std::string output = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(printer.waitForDisconnect());
+    EXPECT_EQ(printer.received(), kReceipt);
+    EXPECT_THAT(output, ::testing::HasSubstr("receipt_demo: drawer connector: low\n"
+                                             "receipt_demo: cover: open\n"
+                                             "receipt_demo: cutter: ok\n"
+                                             "receipt_demo: paper: end\n"));
+}
+
+TEST(ReceiptDemo, SilentPrinter_ShowsThatNoValidAnswerCame) {
+    FakePrinter printer;
+    printer.hangUpOn({0x10, 0x04, 0x01}, FakePrinter::Hangup::Close);
+    std::string address = printer.address();
+    char program[] = "receipt_demo";
+    std::vector<char *> argv = {program, address.data(), nullptr};
+
+    ::testing::internal::CaptureStdout();
+    int exitCode = receipt_demo_main(2, argv.data());
+    std::string output = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_THAT(output, ::testing::HasSubstr("receipt_demo: drawer connector: no valid answer (-3)\n"));
+}
+
+}  // namespace
+}  // namespace ostrel::test
