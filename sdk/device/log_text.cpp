@@ -8,7 +8,7 @@
 namespace ostrel {
 namespace {
 
-void logTagged(const char *tag, const char *format, va_list args) {
+__attribute__((format(printf, 2, 0))) void logTagged(const char *tag, const char *format, va_list args) {
     int used = 0;
     if (tag != nullptr) {
         used = std::snprintf(gLogBuf, sizeof gLogBuf, "%s ", tag);
