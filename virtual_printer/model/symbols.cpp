@@ -1,0 +1,124 @@
+#include "model/symbols.h"
+
+#include <zint.h>
+
+#include <functional>
+#include <memory>
+
+namespace vp {
+namespace {
+
+constexpr int kLinearQuietModules = 10;
+constexpr int kMatrixQuietModules = 4;
+
+struct SymbolDeleter {
+    void operator()(zint_symbol *symbol) const { ZBarcode_Delete(symbol); }
+};
+using SymbolPtr = std::unique_ptr<zint_symbol, SymbolDeleter>;
+
+bool moduleIsSet(const zint_symbol &symbol, int row, int column) {
+    return (symbol.encoded_data[row][column >> 3] >> (column & 7)) & 1;
+}
+
+int zintSymbology(LinearSymbology symbology) {
+    switch (symbology) {
+        case LinearSymbology::UpcA: return BARCODE_UPCA;
+        case LinearSymbology::UpcE: return BARCODE_UPCE;
+        case LinearSymbology::Ean13:
+        case LinearSymbology::Ean8: return BARCODE_EANX;
+        case LinearSymbology::Code39: return BARCODE_CODE39;
+        case LinearSymbology::Itf: return BARCODE_C25INTER;
+        case LinearSymbology::Codabar: return BARCODE_CODABAR;
+        case LinearSymbology::Code93: return BARCODE_CODE93;
+        case LinearSymbology::Code128: return BARCODE_CODE128;
+    }
+    return BARCODE_CODE128;
+}
+
+SymbolPtr encode(int symbology, std::string_view data, std::string &error,
+                 const std::function<void(zint_symbol &)> &configure = {}) {
+    SymbolPtr symbol(ZBarcode_Create());
+    if (!symbol) {
+        error = "out of memory";
+        return nullptr;
+    }
+    symbol->symbology = symbology;
+    symbol->input_mode = DATA_MODE;
+    if (configure) configure(*symbol);
+    int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(data.data()), static_cast<int>(data.size()));
+    if (result >= ZINT_ERROR || symbol->width <= 0 || symbol->rows <= 0) {
+        error = symbol->errtxt;
+        return nullptr;
+    }
+    return symbol;
+}
+
+}  // namespace
+
+std::optional<LinearSymbol> drawLinearSymbol(LinearSymbology symbology, std::string_view data, int moduleWidth,
+                                             int height, std::string &error) {
+    if (data.empty()) {
+        error = "no data";
+        return std::nullopt;
+    }
+    SymbolPtr symbol = encode(zintSymbology(symbology), data, error);
+    if (!symbol) return std::nullopt;
+    // Linear codes use their last row: the bars (EAN/UPC add-on rows are not used here).
+    const int row = symbol->rows - 1;
+    const int modules = symbol->width + 2 * kLinearQuietModules;
+    LinearSymbol out{Bitmap(modules * moduleWidth, height), reinterpret_cast<const char *>(symbol->text)};
+    for (int column = 0; column < symbol->width; ++column) {
+        if (!moduleIsSet(*symbol, row, column)) continue;
+        int x0 = (column + kLinearQuietModules) * moduleWidth;
+        for (int y = 0; y < height; ++y) {
+            for (int x = x0; x < x0 + moduleWidth; ++x) out.bars.set(x, y, 1);
+        }
+    }
+    if (out.hri.empty()) out.hri = std::string(data);
+    return out;
+}
+
+std::optional<Bitmap> drawMatrixSymbol(MatrixSymbology symbology, std::string_view data, const MatrixOptions &options,
+                                       std::string &error) {
+    if (data.empty()) {
+        error = "no data";
+        return std::nullopt;
+    }
+    int zintId = symbology == MatrixSymbology::Qr ? BARCODE_QRCODE
+                 : symbology == MatrixSymbology::Pdf417 ? BARCODE_PDF417
+                                                        : BARCODE_DATAMATRIX;
+    auto configureFor = [](const MatrixOptions &opts) {
+        return [opts](zint_symbol &symbol) {
+            if (symbol.symbology == BARCODE_QRCODE) {
+                symbol.option_1 = opts.errorCorrection >= 1 && opts.errorCorrection <= 4 ? opts.errorCorrection : 2;
+                if (opts.size >= 1 && opts.size <= 40) symbol.option_2 = opts.size;
+            } else if (symbol.symbology == BARCODE_PDF417) {
+                if (opts.errorCorrection >= 0 && opts.errorCorrection <= 8) symbol.option_1 = opts.errorCorrection;
+                if (opts.size >= 1 && opts.size <= 30) symbol.option_2 = opts.size;
+            }
+        };
+    };
+    SymbolPtr symbol = encode(zintId, data, error, configureFor(options));
+    if (!symbol && symbology == MatrixSymbology::Qr && options.size > 0) {
+        // A version too small for the data: the printer picks the smallest that fits.
+        MatrixOptions automatic = options;
+        automatic.size = 0;
+        symbol = encode(zintId, data, error, configureFor(automatic));
+    }
+    if (!symbol) return std::nullopt;
+    const int module = std::max(1, options.moduleSize);
+    const int rowHeight = symbology == MatrixSymbology::Pdf417 ? module * std::max(1, options.rowHeight) : module;
+    const int quiet = kMatrixQuietModules * module;
+    Bitmap out(symbol->width * module + 2 * quiet, symbol->rows * rowHeight + 2 * quiet);
+    for (int row = 0; row < symbol->rows; ++row) {
+        for (int column = 0; column < symbol->width; ++column) {
+            if (!moduleIsSet(*symbol, row, column)) continue;
+            for (int y = 0; y < rowHeight; ++y) {
+                for (int x = 0; x < module; ++x) out.set(quiet + column * module + x, quiet + row * rowHeight + y, 1);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace vp
