@@ -327,8 +327,9 @@ const std::vector<std::string> &VirtualPrinter::transcript() const { return impl
 SimulatedStatus VirtualPrinter::status() const { return impl_->currentStatus(); }
 
 void VirtualPrinter::setStatus(const SimulatedStatus &status) {
+    // A drawer set open from outside stays open; one opened by a pulse keeps its timer.
+    if (status.drawerOpen != impl_->currentStatus().drawerOpen) impl_->drawerOpenedAt.reset();
     impl_->status = status;
-    impl_->drawerOpenedAt.reset();
 }
 
 void VirtualPrinter::openDrawer() { impl_->openDrawer(); }

@@ -1,0 +1,323 @@
+#include "server/server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <utility>
+#include <stdexcept>
+#include <vector>
+
+#include "server/control_protocol.h"
+#include "server/line_settings.h"
+#include "virtual_printer/output_folder.h"
+
+namespace vp {
+namespace {
+
+constexpr std::size_t kMaxControlLine = 4096;
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd &operator=(Fd &&other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+[[noreturn]] void fail(const std::string &what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+Fd listenTcp(const std::string &address, int port, std::string &endpoint) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) throw std::runtime_error("not an IPv4 address: " + address);
+    Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) fail("socket");
+    int on = 1;
+    setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd.get(), reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) fail("cannot listen on " + address + ":" + std::to_string(port));
+    if (listen(fd.get(), 4) != 0) fail("listen");
+    socklen_t length = sizeof sa;
+    getsockname(fd.get(), reinterpret_cast<sockaddr *>(&sa), &length);
+    endpoint = address + ":" + std::to_string(ntohs(sa.sin_port));
+    return fd;
+}
+
+Fd listenLocal(const std::string &path) {
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    if (path.size() >= sizeof sa.sun_path) throw std::runtime_error("control socket path too long: " + path);
+    std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+    struct stat info {};
+    // A socket left by an earlier run is replaced; any other file is not touched.
+    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) unlink(path.c_str());
+    Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) fail("socket");
+    mode_t old = umask(077);
+    int bound = bind(fd.get(), reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+    umask(old);
+    if (bound != 0) fail("cannot bind the control socket " + path);
+    if (listen(fd.get(), 4) != 0) fail("listen");
+    return fd;
+}
+
+void writeAll(int fd, const Bytes &bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd waitFd{fd, POLLOUT, 0};
+            if (poll(&waitFd, 1, 1000) <= 0) return;
+            continue;
+        }
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+void sendAll(int fd, const std::string &text) {
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+struct ControlClient {
+    Fd fd;
+    std::string buffer;
+};
+
+}  // namespace
+
+struct Server::Impl {
+    explicit Impl(ServerOptions opts) : options(std::move(opts)), printer(options.printer), output(options.outputDir) {
+        if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe2");
+        if (options.tcp) listener = listenTcp(options.bindAddress, options.port, endpoint);
+        if (options.pty) openPty();
+        if (!options.controlSocket.empty()) controlListener = listenLocal(options.controlSocket);
+    }
+
+    ~Impl() {
+        close(wake[0]);
+        close(wake[1]);
+        if (!options.controlSocket.empty()) unlink(options.controlSocket.c_str());
+    }
+
+    void openPty() {
+        ptyMaster = Fd(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+        if (!ptyMaster || grantpt(ptyMaster.get()) != 0 || unlockpt(ptyMaster.get()) != 0) fail("cannot create a pseudo-terminal");
+        char name[128];
+        if (ptsname_r(ptyMaster.get(), name, sizeof name) != 0) fail("ptsname");
+        slavePath = name;
+        // Holding the slave open keeps the master readable between client sessions.
+        ptySlave = Fd(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!ptySlave) fail("cannot open " + slavePath);
+        termios raw{};
+        tcgetattr(ptySlave.get(), &raw);
+        cfmakeraw(&raw);
+        tcsetattr(ptySlave.get(), TCSANOW, &raw);
+    }
+
+    void report(const std::string &line) {
+        if (reporter) reporter(line);
+        else std::cout << line << std::endl;
+    }
+
+    void savePages() {
+        for (const PrintedPage &page : printer.takePages()) {
+            std::string path = output.save(page);
+            report((page.kind == PrintedPage::Kind::Label ? "label: " : "receipt: ") + path);
+        }
+    }
+
+    void takeInput(int replyFd, const std::uint8_t *data, std::size_t size) {
+        Bytes replies = printer.feed(std::span(data, size));
+        if (!replies.empty()) writeAll(replyFd, replies);
+        lastInput = Clock::now();
+        savePages();
+    }
+
+    void endOfInput(int replyFd) {
+        Bytes replies = printer.endOfInput();
+        if (replyFd >= 0 && !replies.empty()) writeAll(replyFd, replies);
+        lastInput.reset();
+        savePages();
+    }
+
+    // Returns false when the control line asks to stop.
+    bool control(const std::string &line, const std::function<void(const std::string &)> &answer) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
+        ControlReply reply = runControlCommand(printer, line);
+        answer(reply.text);
+        if (reply.flush) endOfInput(-1);
+        return !reply.quit;
+    }
+
+    // Splits complete lines off the buffer and runs them; false once one asks to stop.
+    bool controlLines(std::string &buffer, const std::function<void(const std::string &)> &answer) {
+        for (std::size_t newline; (newline = buffer.find('\n')) != std::string::npos;) {
+            std::string line = buffer.substr(0, newline);
+            buffer.erase(0, newline + 1);
+            if (!control(line, answer)) return false;
+        }
+        if (buffer.size() > kMaxControlLine) buffer.clear();
+        return true;
+    }
+
+    void readPty() {
+        std::uint8_t chunk[4096];
+        ssize_t n = read(ptyMaster.get(), chunk, sizeof chunk);
+        if (n <= 0) return;
+        LineSettings settings = readLineSettings(ptyMaster.get());
+        if (settings != lineSettings) {
+            lineSettings = settings;
+            report("serial line: " + describe(settings));
+        }
+        applyCharacterSize(settings, std::span(chunk, static_cast<std::size_t>(n)));
+        takeInput(ptyMaster.get(), chunk, static_cast<std::size_t>(n));
+    }
+
+    int pollTimeout() const {
+        if (!lastInput) return -1;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*lastInput + options.quietPeriod - Clock::now());
+        return static_cast<int>(std::max<long long>(0, left.count()));
+    }
+
+    void run() {
+        bool stdinOpen = options.controlOnStdin;
+        std::string stdinBuffer;
+        for (;;) {
+            std::vector<pollfd> fds;
+            auto watch = [&](int fd) {
+                fds.push_back(pollfd{fd, POLLIN, 0});
+                return fds.size() - 1;
+            };
+            const std::size_t wakeAt = watch(wake[0]);
+            std::optional<std::size_t> listenAt, clientAt, ptyAt, stdinAt, controlAt;
+            if (client) clientAt = watch(client.get());
+            else if (listener) listenAt = watch(listener.get());
+            if (ptyMaster) ptyAt = watch(ptyMaster.get());
+            if (stdinOpen) stdinAt = watch(STDIN_FILENO);
+            if (controlListener) controlAt = watch(controlListener.get());
+            const std::size_t firstControlClient = fds.size();
+            for (const ControlClient &c : controlClients) watch(c.fd.get());
+
+            int ready = poll(fds.data(), fds.size(), pollTimeout());
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                fail("poll");
+            }
+            if (ready == 0) {
+                endOfInput(client ? client.get() : ptyMaster.get());
+                continue;
+            }
+            if (fds[wakeAt].revents) return endOfInput(-1);
+            if (listenAt && fds[*listenAt].revents) client = Fd(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (clientAt && fds[*clientAt].revents) {
+                std::uint8_t chunk[65536];
+                ssize_t n = recv(client.get(), chunk, sizeof chunk, 0);
+                if (n > 0) {
+                    takeInput(client.get(), chunk, static_cast<std::size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    endOfInput(-1);
+                    client.reset();
+                }
+            }
+            if (ptyAt && fds[*ptyAt].revents) readPty();
+            if (stdinAt && fds[*stdinAt].revents) {
+                char chunk[1024];
+                ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+                if (n <= 0) {
+                    stdinOpen = false;
+                } else {
+                    stdinBuffer.append(chunk, static_cast<std::size_t>(n));
+                    if (!controlLines(stdinBuffer, [&](const std::string &text) { report(text); })) return endOfInput(-1);
+                }
+            }
+            if (controlAt && fds[*controlAt].revents) {
+                Fd accepted(accept4(controlListener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+                if (accepted) controlClients.push_back(ControlClient{std::move(accepted), {}});
+            }
+            for (std::size_t i = 0; i < controlClients.size() && firstControlClient + i < fds.size(); ++i) {
+                if (!fds[firstControlClient + i].revents) continue;
+                ControlClient &c = controlClients[i];
+                char chunk[1024];
+                ssize_t n = recv(c.fd.get(), chunk, sizeof chunk, 0);
+                if (n <= 0) {
+                    c.fd.reset();
+                    continue;
+                }
+                c.buffer.append(chunk, static_cast<std::size_t>(n));
+                int fd = c.fd.get();
+                if (!controlLines(c.buffer, [fd](const std::string &text) { sendAll(fd, text + "\n"); })) return endOfInput(-1);
+            }
+            std::erase_if(controlClients, [](const ControlClient &c) { return !c.fd; });
+        }
+    }
+
+    ServerOptions options;
+    VirtualPrinter printer;
+    OutputFolder output;
+    int wake[2] = {-1, -1};
+    Fd listener;
+    Fd client;
+    Fd ptyMaster;
+    Fd ptySlave;
+    Fd controlListener;
+    std::vector<ControlClient> controlClients;
+    std::string endpoint;
+    std::string slavePath;
+    LineSettings lineSettings;
+    std::optional<Clock::time_point> lastInput;
+    std::function<void(const std::string &)> reporter;
+};
+
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Server::~Server() = default;
+
+std::string Server::tcpEndpoint() const { return impl_->endpoint; }
+
+std::string Server::ptyPath() const { return impl_->slavePath; }
+
+void Server::onReport(std::function<void(const std::string &)> report) { impl_->reporter = std::move(report); }
+
+void Server::run() { impl_->run(); }
+
+void Server::stop() {
+    char byte = 'q';
+    (void)!write(impl_->wake[1], &byte, 1);
+}
+
+}  // namespace vp

@@ -1,0 +1,54 @@
+// Serves one virtual printer over TCP and a pseudo-terminal, with the control interface
+// on standard input and, optionally, a local socket. Finished pages are saved in the
+// output folder and their PNG paths reported.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "virtual_printer/virtual_printer.h"
+
+namespace vp {
+
+struct ServerOptions {
+    bool tcp = true;
+    std::string bindAddress = "127.0.0.1";
+    int port = 9100;
+    bool pty = false;
+    std::string outputDir = "vp-output";
+    // Input that pauses this long ends the receipt in progress.
+    std::chrono::milliseconds quietPeriod{2000};
+    bool controlOnStdin = true;
+    std::string controlSocket;  // path of a local socket for control lines; empty for none
+    PrinterOptions printer;
+};
+
+class Server {
+public:
+    // Opens the listening socket and the pseudo-terminal; throws std::runtime_error.
+    explicit Server(ServerOptions options);
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // "address:port" of the TCP listener, empty without one.
+    std::string tcpEndpoint() const;
+    // Path of the pseudo-terminal's slave side, empty without one.
+    std::string ptyPath() const;
+
+    // Called with each line the server reports ("receipt: PATH", "serial line: ...").
+    void onReport(std::function<void(const std::string &)> report);
+
+    // Serves until stop() or a "quit" control command.
+    void run();
+    // Safe from another thread and from a signal handler.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vp
