@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fake_printer.h"
 #include "ostrel.h"
 
 namespace ostrel::test {
@@ -42,6 +43,38 @@ Bytes joined(const std::vector<Bytes> &transfers) {
     Bytes all;
     for (const Bytes &transfer : transfers) all.insert(all.end(), transfer.begin(), transfer.end());
     return all;
+}
+
+int printReceiptWithCommands() {
+    const Bytes logo = rasterLogo();
+    // A braced list is evaluated left to right: the calls go out in this order.
+    const int results[] = {
+        POS_Control_ReSet(),
+        POS_Control_AlignType(1),
+        POS_Control_SetPrintFontE(1, 1, 1, 1, 0),
+        POS_Output_PrintString("MTX-R410 CAFE\n"),
+        POS_Output_PrintData(logo.data(), static_cast<int>(logo.size())),
+        POS_Control_AlignType(0),
+        POS_Control_SetPrintFontE(1, 0, 0, 0, 0),
+        POS_Output_PrintString("Coffee                   2.50\n"),
+        POS_Output_PrintString("TOTAL                    2.50\n"),
+        POS_Output_PrintBar1code(69, 2, 80, 2, "R410-000123"),
+        POS_Output_PrintBar2code(2, 0, 'M', 4, "https://example.com/r/000123"),
+        POS_Control_FeedLines(48),
+        POS_Control_CutPaper(1, 3),
+    };
+    int failed = 0;
+    for (int result : results) failed += result != 0 ? 1 : 0;
+    return failed;
+}
+
+Bytes receiptWithCommandsOverTheNetwork() {
+    FakePrinter printer;
+    if (OpenPort(PORT_NET, printer.address().c_str()) != 0) return {};
+    const int failed = printReceiptWithCommands();
+    ClosePort();
+    if (failed != 0 || !printer.waitForDisconnect()) return {};
+    return printer.received();
 }
 
 int sendThroughDispatch(const Bytes &transfer) {

@@ -1,5 +1,4 @@
-// A short receipt as an application sends it through the dispatch, one command or text
-// per transfer, for end-to-end tests on every transport.
+// A short receipt as an application sends it, for end-to-end tests on every transport.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +15,12 @@ std::vector<Bytes> sampleReceipt();
 Bytes joined(const std::vector<Bytes> &transfers);
 // Sends one transfer with writeData(&al); returns writeData's result.
 int sendThroughDispatch(const Bytes &transfer);
+
+// A receipt through the receipt command functions (text, fonts, the raster logo as raw
+// data, two barcodes, feed and cut) on the open port; returns how many calls failed.
+int printReceiptWithCommands();
+// What printReceiptWithCommands() sends, as a printer on the network transport receives
+// it (empty when that failed); the port is closed again afterwards.
+Bytes receiptWithCommandsOverTheNetwork();
 
 }  // namespace ostrel::test

@@ -80,6 +80,22 @@ TEST_F(SerialPort, Receipt_ArrivesByteExactAndStatusIsAnswered) {
     EXPECT_EQ(line.received(), expected);
 }
 
+TEST_F(SerialPort, ReceiptCommands_ArriveAsOverTheNetworkAndStatusIsAnswered) {
+    const Bytes reference = ostrel::test::receiptWithCommandsOverTheNetwork();
+    ASSERT_FALSE(reference.empty());
+    const Bytes paperStatusRequest = {0x10, 0x04, 0x04};
+    line.reply(paperStatusRequest, {0x12});
+    openPrinterLine();
+
+    EXPECT_EQ(ostrel::test::printReceiptWithCommands(), 0);
+    EXPECT_EQ(POS_Status_RTQueryTypeStatus(4), 0) << "paper present";
+
+    Bytes expected = reference;
+    expected.insert(expected.end(), paperStatusRequest.begin(), paperStatusRequest.end());
+    ASSERT_TRUE(line.waitForBytes(expected.size()));
+    EXPECT_EQ(line.received(), expected);
+}
+
 TEST_F(SerialPort, QueryErrState_PrinterReportsError_DecodesIt) {
     line.reply(kErrorStatusRequest, {0x72});
     openPrinterLine();

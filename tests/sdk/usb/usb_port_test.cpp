@@ -36,6 +36,23 @@ TEST_F(UsbPort, Receipt_ArrivesByteExactAndStatusIsAnswered) {
     EXPECT_TRUE(logHas("Kvex_usb_close() ok ret=0\n"));
 }
 
+// The network reference is taken before the USB port is opened: one port at a time.
+using UsbReceipt = UsbTest;
+
+TEST_F(UsbReceipt, ReceiptCommands_ArriveAsOverTheNetworkAndStatusIsAnswered) {
+    const Bytes reference = receiptWithCommandsOverTheNetwork();
+    ASSERT_FALSE(reference.empty());
+    ASSERT_EQ(OpenPort(PORT_USB, nullptr), 0);
+    printer->queueReply({0x12});
+
+    EXPECT_EQ(printReceiptWithCommands(), 0);
+    EXPECT_EQ(POS_Status_RTQueryTypeStatus(4), 0) << "paper present";
+
+    Bytes expected = reference;
+    expected.insert(expected.end(), {0x10, 0x04, 0x04});
+    EXPECT_EQ(printer->outBytes(), expected);
+}
+
 TEST_F(UsbPort, QueryErrState_PrinterReportsError_DecodesIt) {
     printer->queueReply({0x52});
 
