@@ -6,7 +6,11 @@
 namespace ostrel::picture {
 
 Block allocateBlock(std::size_t size, unsigned char fill) {
-    Block block(static_cast<unsigned char *>(std::malloc(size == 0 ? 1 : size)));
+    const std::size_t bytes = size == 0 ? 1 : size;
+    // calloc leaves fresh pages untouched: a crafted header announcing a huge picture
+    // costs no memory until the rows are really there.
+    if (fill == 0) return Block(static_cast<unsigned char *>(std::calloc(bytes, 1)));
+    Block block(static_cast<unsigned char *>(std::malloc(bytes)));
     if (block) std::memset(block.get(), fill, size);
     return block;
 }
