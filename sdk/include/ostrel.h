@@ -614,9 +614,195 @@ OSTREL_API int CPCL_PrintBMP(int flag, int x, int y, const char *path);
  * Label languages: CPCL
  * ====================================================================== */
 
+/* CPCL command builders. Each call checks its arguments in parameter order, formats one
+ * command text (lines end with CR LF; numbers in decimal, caller texts copied unchanged)
+ * and sends it through writeData() at once. The SDK keeps no label state: send the page
+ * header, the drawing commands, then CPCL_Form() and CPCL_Print(). They write no log
+ * lines of their own. Unless stated otherwise:
+ *   0   the whole text was written
+ *   -1  an argument out of range or a null text (nothing sent), a text that would make
+ *       the command longer than 255 characters (nothing sent), or a write that did not
+ *       take the whole text */
+
+/* "PRINT" */
+OSTREL_API int CPCL_Print(void);
+
+/* "FORM" */
+OSTREL_API int CPCL_Form(void);
+
+/* "! offset 200 200 height quantity", followed by "PW pageWidth" when pageWidth is not 0.
+ *   0   written
+ *   -1  not written in full
+ *   -2  offset < 0
+ *   -3  height < 0
+ *   -4  quantity < 0
+ *   -5  pageWidth < 0 */
+OSTREL_API int CPCL_PageSetup(int offset, int height, int quantity, int pageWidth);
+
+/* "TEXT font size x y text"; rotation 0-3 selects TEXT, VTEXT, TEXT180 or TEXT270.
+ * Checks: rotation 0-3, size 0-7, x >= 0, y >= 0, text not null. */
+OSTREL_API int CPCL_DrawText(int rotation, int font, int size, int x, int y, const char *text);
+
+/* "BARCODE type width ratio height x y data" (vertical 1: "VBARCODE").
+ * Checks: vertical 0-1, ratio 0-30, x >= 0, y >= 0, type and data not null. */
+OSTREL_API int CPCL_DrawBarcode(int vertical, const char *type, int width, int ratio, int height, int x, int y,
+                                const char *data);
+
+/* "BARCODE QR x y M model U unit", then the data line ecc + "A," + data, then "ENDQR".
+ * Checks: x >= 0, y >= 0, model 1-2, unit 1-6, ecc and data not null. */
+OSTREL_API int CPCL_Draw2Barcode_QR(int x, int y, int model, int unit, const char *ecc, const char *data);
+
+/* "BARCODE PDF-417 x y XD xd YD yd C columns S security data", then "ENDPDF".
+ * Checks: x >= 0, y >= 0, xd 1-32, yd 1-32, columns 1-30, security 1-8, data not null. */
+OSTREL_API int CPCL_Draw2Barcode_PDF417(int x, int y, int xd, int yd, int columns, int security, const char *data);
+
+/* "BOX x0 y0 x1 y1 lineWidth"; every argument >= 0. */
+OSTREL_API int CPCL_DrawBox(int x0, int y0, int x1, int y1, int lineWidth);
+
+/* "LINE x0 y0 x1 y1 lineWidth"; every argument >= 0. */
+OSTREL_API int CPCL_DrawLine(int x0, int y0, int x1, int y1, int lineWidth);
+
+/* "IL x0 y0 x1 y1 lineWidth" (inverse line); every argument >= 0. */
+OSTREL_API int CPCL_InverseLine(int x0, int y0, int x1, int y1, int lineWidth);
+
+/* align 0 "LEFT", 1 "CENTER", 2 "RIGHT". */
+OSTREL_API int CPCL_SetAlign(int align);
+
+/* "SETBOLD bold"; bold 0-1. */
+OSTREL_API int CPCL_SetBold(int bold);
+
+/* Barcode text: "BARCODE-TEXT OFF" for the text "OFF" (case-sensitive), otherwise
+ * "BARCODE-TEXT 24 0 offsetText"; a null offsetText is refused. */
+OSTREL_API int CPCL_SetHRI(const char *offsetText);
+
+/* "INVERSE-TEXT inverse"; inverse 0-1. */
+OSTREL_API int CPCL_SetInverseText(int inverse);
+
+/* "PR rotate" (page rotation); rotate 0-1. */
+OSTREL_API int CPCL_SetPageRoate(int rotate);
+
+/* "SETSP spacing" (character spacing); spacing >= 0. */
+OSTREL_API int CPCL_SetSpaceing(int spacing);
+
+/* "UT underline"; underline 0-2. */
+OSTREL_API int CPCL_SetUnderLineText(int underline);
+
 /* ======================================================================
  * Label languages: TSPL
  * ====================================================================== */
+
+/* TSPL command builders. Each call checks its arguments in parameter order, formats one
+ * command text (lines end with CR LF, parameters separated by commas; barcode and text
+ * contents are quoted) and sends it through writeData() at once. The SDK keeps no label
+ * state: send TSPL_PageSetup(), TSPL_CLS(), the drawing commands, then TSPL_Print().
+ * They write no log lines of their own. Unless stated otherwise:
+ *   0   the whole text was written
+ *   -1  an argument out of range or a null text (nothing sent), a text that would make
+ *       the command longer than 255 characters (nothing sent), or a write that did not
+ *       take the whole text */
+
+/* "CLS" */
+OSTREL_API int TSPL_CLS(void);
+
+/* "SIZE width mm,height mm"; both >= 0. */
+OSTREL_API int TSPL_PageSetup(int width, int height);
+
+/* "GAP gapmm,offsetmm"; both >= 0. */
+OSTREL_API int TSPL_SetGAP(int gap, int offset);
+
+/* "BLINE markHeightmm,extramm"; markHeight 0-203, extra >= 0. */
+OSTREL_API int TSPL_SetBline(int markHeight, int extra);
+
+/* "REFERENCE x,y"; both >= 0. */
+OSTREL_API int TSPL_SetLabelReference(int x, int y);
+
+/* "BAR x,y,width,height"; every argument >= 0. */
+OSTREL_API int TSPL_DrawLine(int x, int y, int width, int height);
+
+/* "BOX x0,y0,x1,y1,thickness"; every argument >= 0. */
+OSTREL_API int TSPL_DrawBorder(int x0, int y0, int x1, int y1, int thickness);
+
+/* "CIRCLE x,y,diameter,thickness"; every argument >= 0. */
+OSTREL_API int TSPL_DrawCircle(int x, int y, int diameter, int thickness);
+
+/* "REVERSE x,y,width,height"; every argument >= 0. */
+OSTREL_API int TSPL_ReverseArea(int x, int y, int width, int height);
+
+/* "ERASE x,y,width,height"; every argument >= 0. */
+OSTREL_API int TSPL_EraseArea(int x, int y, int width, int height);
+
+/* "TEXT x,y,"font",rotation,xMul,yMul,"text"" with the built-in 24-dot font "TSS24.BF2"
+ * (font 0) or "TST24.BF2" (font 1).
+ *   0   written
+ *   -1  null text, command longer than 255 characters, or not written in full
+ *   -2  x or y < 0
+ *   -3  font not 0 or 1
+ *   -4  rotation not 0, 90, 180 or 270
+ *   -5  xMul not 1-4
+ *   -6  yMul not 1-4 */
+OSTREL_API int TSPL_PrintText(int x, int y, int font, int rotation, int xMul, int yMul, const char *text);
+
+/* "BARCODE x,y,"type",height,readable,rotation,narrow,wide,"data"".
+ * Checks: x, y, height >= 0, readable 0-1, rotation 0/90/180/270, narrow 1-3, wide 1-7,
+ * type and data not null. */
+OSTREL_API int TSPL_PrintBarCode(int x, int y, const char *type, int height, int readable, int rotation, int narrow,
+                                 int wide, const char *data);
+
+/* "QRCODE x,y,ecc,cellWidth,A,rotation,"data"" (ecc: the level letter, unquoted).
+ * The third argument is ignored. Checks: x, y, cellWidth >= 0, rotation 0/90/180/270,
+ * ecc and data not null. */
+OSTREL_API int TSPL_PrintBarCode2D(int x, int y, int reserved, const char *ecc, int cellWidth, int rotation,
+                                   const char *data);
+
+/* "PRINT sets,copies"; both >= 0. */
+OSTREL_API int TSPL_Print(int sets, int copies);
+
+/* backfeed 1: "BACKFEED distance"; backfeed 0: "FORMFEED" (distance not sent).
+ * Checks: backfeed 0-1, distance >= 0. */
+OSTREL_API int TSPL_SetPaperbackOrPaperFeed(int backfeed, int distance);
+
+/* One printer setting (setting 1-14) and its value:
+ *   1 "DIRECTION value" (0-1)        8  "FORMFEED" (value ignored)
+ *   2 "FEED value" (0-1000)          9  "HOME" (value ignored)
+ *   3 "SET REPRINT OFF|ON" (0-1)     10 "SET PRINTKEY OFF|ON" (0-1)
+ *   4 "SPEED value" (>= 0)           11 "SET KEY1 OFF|ON" (0-1)
+ *   5 "DENSITY value" (0-15)         12 "SET KEY2 OFF|ON" (0-1)
+ *   6 "SHIFT value" (-203 to 203)    13 "SET TEAR OFF|ON" (0-1)
+ *   7 "OFFSET value" (-203 to 203)   14 "SET PEEL OFF|ON" (0-1) */
+OSTREL_API int TSPL_SetPrinter(int setting, int value);
+
+/* "CODEPAGE codePage" for 437, 850, 852, 860, 863, 865, 1250, 1252, 1253 or 1254; any
+ * other value >= 0 sends 437. */
+OSTREL_API int TSPL_SelectGodePage(int codePage);
+
+/* "COUNTRY nnn" with the telephone country number in three digits for 2, 3, 33, 34, 39,
+ * 42, 44, 45, 46, 47, 49 or 61; any other value >= 0 sends "001". */
+OSTREL_API int TSPL_SelectCountry(int country);
+
+/* "SOUND level,interval" then "BEEP"; level 1-9, interval 1-4095. */
+OSTREL_API int TSPL_Beep(int level, int interval);
+
+/* "CASHDRAWER 0,t1,t2"; the times are not checked. */
+OSTREL_API int TSPL_OpenCashBox(int t1, int t2);
+
+/* "~!T": asks the printer's name; the answer is left for the application to read with
+ * readData(). */
+OSTREL_API int TSPL_GetPrinterName(void);
+
+/* "SELFTEST" */
+OSTREL_API int TSPL_PrintSelfTestTSP(void);
+
+/* Sends ESC ! ? from gCmdBuf (gCmdBufLen 3) and reads one status byte into gRcvBuf[0]
+ * (gRcvBufLen 1). A network or USB read waits until the printer answers or the
+ * connection ends.
+ *   0   the printer reports no fault (status byte 0x00)
+ *   -3  request not sent in full, no status byte, or a non-zero status byte (then left
+ *       in gRcvBuf[0]) */
+OSTREL_API int TSPL_GetPrinterStatus(void);
+
+/* Does nothing: bitmaps for label printers are not supported through TSPL. It is kept
+ * so that programs linked against it still load. */
+OSTREL_API void TSPL_DrawBitmap(void);
 
 #ifdef __cplusplus
 }
