@@ -61,7 +61,12 @@ std::optional<LinearSymbol> drawLinearSymbol(LinearSymbology symbology, std::str
         error = "no data";
         return std::nullopt;
     }
-    SymbolPtr symbol = encode(zintSymbology(symbology), data, error);
+    int zintId = zintSymbology(symbology);
+    // EAN data with its check digit (13 or 8 digits) is checked rather than completed.
+    if ((symbology == LinearSymbology::Ean13 && data.size() == 13) || (symbology == LinearSymbology::Ean8 && data.size() == 8)) {
+        zintId = BARCODE_EANX_CHK;
+    }
+    SymbolPtr symbol = encode(zintId, data, error);
     if (!symbol) return std::nullopt;
     // Linear codes use their last row: the bars (EAN/UPC add-on rows are not used here).
     const int row = symbol->rows - 1;

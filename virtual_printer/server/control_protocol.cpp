@@ -1,5 +1,7 @@
 #include "server/control_protocol.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -66,6 +68,8 @@ ControlReply runControlCommand(VirtualPrinter &printer, std::string_view line) {
              << " default_font=" << s.defaultFont << " density=" << s.density << " language=" << s.language;
         return {text.str()};
     }
+    const bool isSwitch = std::any_of(std::begin(kSwitches), std::end(kSwitches), [&](const Switch &entry) { return command == entry.name; });
+    if (!isSwitch && command != "paper") return {"error: unknown command " + command + " (try help)"};
     if (w.size() != 2) return {"error: " + command + " needs one value (try help)"};
     const std::string &value = w[1];
     SimulatedStatus status = printer.status();
@@ -86,7 +90,7 @@ ControlReply runControlCommand(VirtualPrinter &printer, std::string_view line) {
         printer.setStatus(status);
         return {"ok " + describeStatus(printer.status())};
     }
-    return {"error: unknown command " + command + " (try help)"};
+    return {"error: unknown command " + command};
 }
 
 }  // namespace vp

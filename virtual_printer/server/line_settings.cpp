@@ -41,10 +41,4 @@ std::string describe(const LineSettings &settings) {
     return std::to_string(settings.baud) + " baud " + std::to_string(settings.dataBits) + settings.parity + std::to_string(settings.stopBits);
 }
 
-void applyCharacterSize(const LineSettings &settings, std::span<std::uint8_t> bytes) {
-    if (settings.dataBits >= 8) return;
-    const std::uint8_t mask = static_cast<std::uint8_t>((1u << settings.dataBits) - 1);
-    for (std::uint8_t &byte : bytes) byte &= mask;
-}
-
 }  // namespace vp

@@ -1,8 +1,9 @@
 // The serial line settings that the program on the far side of the pseudo-terminal chose.
+// A pseudo-terminal carries bytes unchanged whatever the settings (the kernel keeps it at
+// 8 data bits without parity), so the printer takes them as the line's settings and
+// reports them when they change.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 namespace vp {
@@ -19,7 +20,5 @@ struct LineSettings {
 // Reads the settings of the slave side through the master.
 LineSettings readLineSettings(int ptyMaster);
 std::string describe(const LineSettings &settings);
-// Bytes sent with fewer than 8 data bits lose their high bits on the line.
-void applyCharacterSize(const LineSettings &settings, std::span<std::uint8_t> bytes);
 
 }  // namespace vp

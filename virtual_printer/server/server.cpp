@@ -204,7 +204,6 @@ struct Server::Impl {
             lineSettings = settings;
             report("serial line: " + describe(settings));
         }
-        applyCharacterSize(settings, std::span(chunk, static_cast<std::size_t>(n)));
         takeInput(ptyMaster.get(), chunk, static_cast<std::size_t>(n));
     }
 

@@ -1,0 +1,51 @@
+// The virtual printer served on TCP port 9100 of a free loopback address of its own, in a
+// thread of the test, with its pages saved in a private folder.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "server/server.h"
+
+namespace vp::test {
+
+Bytes bytesOf(std::string_view text);
+
+class PrinterHost {
+public:
+    explicit PrinterHost(ServerOptions options = {});
+    ~PrinterHost();
+
+    const std::string &address() const { return address_; }
+    Server &server() { return *server_; }
+    // Waits for the n-th reported page (1-based) and returns its PNG path.
+    std::string waitForPage(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::vector<std::string> reports() const;
+
+private:
+    std::string address_;
+    std::string folder_;
+    std::unique_ptr<Server> server_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> reports_;
+    std::vector<std::string> pages_;
+    std::thread thread_;
+};
+
+// Decodes a PNG file written by the printer into dots (1 black).
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> dots;
+    bool black(int x, int y) const { return dots[static_cast<std::size_t>(y * width + x)] != 0; }
+};
+PngImage readPng(const std::string &path);
+
+}  // namespace vp::test

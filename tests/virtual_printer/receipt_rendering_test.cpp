@@ -1,0 +1,230 @@
+// What the printer puts on the paper for receipt commands, checked dot by dot.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/receipt_model.h"
+#include "printer_host.h"
+#include "virtual_printer/virtual_printer.h"
+
+namespace vp {
+namespace {
+
+using namespace std::string_literals;
+using test::bytesOf;
+
+std::vector<PrintedPage> print(const std::string &stream) {
+    VirtualPrinter printer;
+    printer.feed(bytesOf(stream));
+    printer.endOfInput();
+    return printer.takePages();
+}
+
+PrintedPage printOne(const std::string &stream) {
+    std::vector<PrintedPage> pages = print(stream);
+    EXPECT_EQ(pages.size(), 1u);
+    return pages.empty() ? PrintedPage{} : pages[0];
+}
+
+struct InkBox {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+InkBox inkOf(const PrintedPage &page) {
+    InkBox box;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            if (!page.black(x, y)) continue;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    return box;
+}
+
+// A 16 x 3 picture with no two rows or columns alike: rows of 2 bytes, 1 = black.
+const Bytes kPictureRows = {0x81, 0x42, 0x24, 0x18, 0x0f, 0xf1};
+
+bool pictureDot(int x, int y) { return kPictureRows[static_cast<std::size_t>(y * 2 + x / 8)] & (0x80 >> (x % 8)); }
+
+void expectPictureAt(const PrintedPage &page, int left, int top) {
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(page.black(left + x, top + y), pictureDot(x, y)) << "dot " << x << "," << y;
+    }
+    InkBox ink = inkOf(page);
+    EXPECT_EQ(ink.top, top);
+    EXPECT_EQ(ink.bottom, top + 2);
+}
+
+std::string pictureBytes() { return std::string(kPictureRows.begin(), kPictureRows.end()); }
+
+TEST(ReceiptRendering, RasterImageComesOutDotForDot) {
+    PrintedPage page = printOne("\x1dv0\x00\x02\x00\x03\x00"s + pictureBytes());
+    EXPECT_EQ(page.width, 576);
+    expectPictureAt(page, 0, 0);
+}
+
+TEST(ReceiptRendering, CentredRasterImageSitsInTheMiddle) {
+    PrintedPage page = printOne("\x1b" "a\x01\x1dv0\x00\x02\x00\x03\x00"s + pictureBytes());
+    expectPictureAt(page, (576 - 16) / 2, 0);
+}
+
+TEST(ReceiptRendering, RasterFrameRowsJoinIntoOnePicture) {
+    std::string frame = "\x1d\x44\x01"s;
+    for (int row = 0; row < 3; ++row) frame += "\x15\x01\x16\x02"s + pictureBytes().substr(static_cast<std::size_t>(row * 2), 2);
+    frame += "\x1d\x44\x00"s;
+    expectPictureAt(printOne(frame), 0, 0);
+}
+
+TEST(ReceiptRendering, StoredImagePrintsByItsNumber) {
+    PrintedPage page = printOne("\x1b\xfe\x07\x02\x00\x03\x00"s + pictureBytes() + "\x1cP\x07"s);
+    expectPictureAt(page, 0, 0);
+}
+
+TEST(ReceiptRendering, UnknownStoredImageNumberPrintsNothing) {
+    VirtualPrinter printer;
+    printer.feed(bytesOf("\x1cP\x09"s));
+    EXPECT_EQ(printer.transcript().back(), "FS P print stored image: 09 -- no image stored under 9");
+}
+
+TEST(ReceiptRendering, ColumnImageOfTwentyFourDotColumnsAtFullDensity) {
+    // Three columns: top dot only, all 24 dots, bottom dot only.
+    PrintedPage page = printOne("\x1b*\x21\x03\x00\x80\x00\x00\xff\xff\xff\x00\x00\x01\n"s);
+    EXPECT_TRUE(page.black(0, 0));
+    EXPECT_FALSE(page.black(0, 1));
+    for (int y = 0; y < 24; ++y) EXPECT_TRUE(page.black(1, y));
+    EXPECT_TRUE(page.black(2, 23));
+    EXPECT_FALSE(page.black(2, 22));
+    EXPECT_EQ(inkOf(page).width(), 3);
+}
+
+TEST(ReceiptRendering, DoubleWidthAndHeightDoubleTheInk) {
+    InkBox normal = inkOf(printOne("H\n"));
+    InkBox wide = inkOf(printOne("\x1b!\x20H\n"s));
+    InkBox tall = inkOf(printOne("\x1b!\x10H\n"s));
+    InkBox big = inkOf(printOne("\x1d!\x11H\n"s));
+    EXPECT_EQ(wide.width(), 2 * normal.width());
+    EXPECT_EQ(wide.height(), normal.height());
+    EXPECT_EQ(tall.height(), 2 * normal.height());
+    EXPECT_EQ(tall.width(), normal.width());
+    EXPECT_EQ(big.width(), 2 * normal.width());
+    EXPECT_EQ(big.height(), 2 * normal.height());
+}
+
+TEST(ReceiptRendering, FontBIsSmallerThanFontA) {
+    InkBox a = inkOf(printOne("HHHH\n"));
+    InkBox b = inkOf(printOne("\x1bM\x01HHHH\n"s));
+    EXPECT_LT(b.width(), a.width());
+    EXPECT_LT(b.height(), a.height());
+}
+
+TEST(ReceiptRendering, BoldPrintsMoreInk) {
+    auto countInk = [](const PrintedPage &page) { return std::count(page.dots.begin(), page.dots.end(), 1); };
+    EXPECT_GT(countInk(printOne("\x1b" "E\x01Mmmm\n"s)), countInk(printOne("Mmmm\n")));
+}
+
+TEST(ReceiptRendering, UnderlineRunsUnderTheWholeText) {
+    PrintedPage page = printOne("\x1b-\x02" "ab c\n"s);
+    for (int x = 0; x < 4 * 12; ++x) {
+        EXPECT_TRUE(page.black(x, 23)) << x;
+        EXPECT_TRUE(page.black(x, 22)) << x;
+    }
+}
+
+TEST(ReceiptRendering, InversePrintsWhiteOnBlack) {
+    PrintedPage page = printOne("\x1d\x42\x01  \n"s);
+    InkBox ink = inkOf(page);
+    EXPECT_EQ(ink.width(), 24);
+    EXPECT_EQ(ink.height(), 24);
+}
+
+TEST(ReceiptRendering, UpsideDownTurnsTheLineAboutItsCentre) {
+    PrintedPage normal = printOne("Lj\n");
+    PrintedPage turned = printOne("\x1b{\x01Lj\n"s);
+    ASSERT_EQ(normal.height, turned.height);
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 576; ++x) ASSERT_EQ(turned.black(x, y), normal.black(575 - x, 23 - y)) << x << "," << y;
+    }
+}
+
+TEST(ReceiptRendering, RotatedTextRunsSideways) {
+    InkBox upright = inkOf(printOne("I\n"));
+    InkBox sideways = inkOf(printOne("\x1bV\x01I\n"s));
+    EXPECT_GT(upright.height(), upright.width());
+    EXPECT_GT(sideways.width(), sideways.height());
+}
+
+TEST(ReceiptRendering, AlignmentAndLeftMarginPlaceTheLine) {
+    EXPECT_EQ(inkOf(printOne("\x1d" "L\x40\x00|\n"s)).left / 12, 64 / 12);
+    InkBox right = inkOf(printOne("\x1b" "a\x02|\n"s));
+    EXPECT_GT(right.left, 576 - 12);
+    InkBox centre = inkOf(printOne("\x1b" "a\x01|\n"s));
+    EXPECT_NEAR(centre.left, 288, 12);
+}
+
+TEST(ReceiptRendering, LineSpacingAndFeedsMoveThePaper) {
+    EXPECT_EQ(inkOf(printOne("\n\nA\n")).top / 30, 2);
+    EXPECT_EQ(inkOf(printOne("\x1b\x33\x50\n\nA\n"s)).top / 80, 2);
+    EXPECT_GE(inkOf(printOne("\x1bJ\xc8" "A\n"s)).top, 200);
+}
+
+TEST(ReceiptRendering, CutEndsEachReceipt) {
+    std::vector<PrintedPage> pages = print("one\n\x1dV\x01two\n\x1dVA\x05three\n"s);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].raw, bytesOf("one\n\x1dV\x01"s));
+    EXPECT_EQ(pages[1].raw, bytesOf("two\n\x1dVA\x05"s));
+    EXPECT_EQ(pages[2].transcript, (std::vector<std::string>{"text \"three\"", "LF print and line feed"}));
+}
+
+TEST(ReceiptRendering, ReadsOfAnySizeRenderTheSamePage) {
+    const std::string stream = "\x1b@\x1b" "a\x01\x1b!\x38Title\n\x1b!\x00" "Caf\x82 \x84\n\x1dh\x30\x1dH\x02\x1dkI\x05{BABC"
+                               "\x1dZ\x02\x1bZ\x00M\x03\x05\x00HELLO\x1dv0\x00\x02\x00\x03\x00"s + pictureBytes() + "\x1dV\x01"s;
+    PrintedPage whole = printOne(stream);
+    for (std::size_t chunk : {1u, 2u, 3u, 5u, 64u}) {
+        VirtualPrinter printer;
+        for (std::size_t at = 0; at < stream.size(); at += chunk) printer.feed(bytesOf(stream.substr(at, chunk)));
+        std::vector<PrintedPage> pages = printer.takePages();
+        ASSERT_EQ(pages.size(), 1u) << chunk;
+        EXPECT_EQ(pages[0].dots, whole.dots) << chunk;
+        EXPECT_EQ(pages[0].raw, bytesOf(stream)) << chunk;
+    }
+}
+
+TEST(ReceiptRendering, UnknownBytesGoIntoTheTranscript) {
+    VirtualPrinter printer;
+    printer.feed(bytesOf("A\x1b\x99\x01\x02" "B\n"s));
+    const std::vector<std::string> &lines = printer.transcript();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "unknown bytes: 1B 99 01 02 (4 bytes)");
+}
+
+TEST(ReceiptRendering, TextDecodesWithTheCodeTableInForce) {
+    ReceiptModel model;
+    model.addText(Bytes{0x87, 0x84, 0x94});  // PC860: c cedilla, a tilde, o tilde
+    model.modes().codePage = 0;               // PC437
+    model.addText(Bytes{0x84});
+    Page page = model.takePage();
+    std::u32string printed;
+    for (const Element &element : page.elements) printed += std::get<GlyphElement>(element).codePoint;
+    EXPECT_EQ(printed, U"\u00e7\u00e3\u00f5\u00e4");
+}
+
+TEST(ReceiptRendering, UnknownCodeTableKeepsTheOneInForce) {
+    VirtualPrinter printer;
+    printer.feed(bytesOf("\x1bt\x63"s));
+    EXPECT_EQ(printer.transcript().back(), "ESC t character code table: 63 -- code table 99 not available, kept PC860");
+}
+
+TEST(ReceiptRendering, LongLinesWrapAtThePaperEdge) {
+    PrintedPage page = printOne(std::string(60, 'W') + "\n");
+    InkBox ink = inkOf(page);
+    EXPECT_LE(ink.right, 575);
+    EXPECT_GE(ink.bottom, 30);
+}
+
+}  // namespace
+}  // namespace vp
