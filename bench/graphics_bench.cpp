@@ -1,6 +1,7 @@
 // The raster path of a full-width receipt picture (load a file, build the raster frame)
 // against a plain copy of the same bytes; and the CPCL graphics command of a full-width
-// label picture, whose always-on log writes one line per byte it sends.
+// label picture, whose always-on log writes one line per byte it sends. Rates are taken
+// over wall-clock time: the file and log work happens in the kernel as much as here.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -62,7 +63,7 @@ void BM_InitBmpFileAndMakeCmdBuffer_576x4000(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(picture.rowBytes()));
 }
-BENCHMARK(BM_InitBmpFileAndMakeCmdBuffer_576x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitBmpFileAndMakeCmdBuffer_576x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Memcpy_576x4000Rows(benchmark::State &state) {
     const std::size_t size = static_cast<std::size_t>(576 / 8) * 4000;
@@ -75,7 +76,7 @@ void BM_Memcpy_576x4000Rows(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
-BENCHMARK(BM_Memcpy_576x4000Rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memcpy_576x4000Rows)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_CpclPrintBmp_576x800WithPerByteLog(benchmark::State &state) {
     PictureFile picture(576, 800);
@@ -94,7 +95,7 @@ void BM_CpclPrintBmp_576x800WithPerByteLog(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(picture.rowBytes()));
 }
-BENCHMARK(BM_CpclPrintBmp_576x800WithPerByteLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CpclPrintBmp_576x800WithPerByteLog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
