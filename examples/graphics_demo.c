@@ -91,20 +91,13 @@ static int printDownloadImage(const char *path) {
     return POS_Output_PrintFlashBmp(IMAGE_NUMBER);
 }
 
-static int sendCpclText(const char *text) {
-    emptyAttribute(&al);
-    al.cmdBuf = (unsigned char *)text;
-    al.cmdBufLen = 0; /* NUL-terminated text */
-    return writeData(&al) == (int)strlen(text) ? 0 : -1;
-}
-
 /* A 200-dot label: page header, a text line, the logo, then FORM and PRINT. */
 static int printLabel(const char *path) {
-    if (sendCpclText("! 0 200 200 200 1\r\nPW 576\r\n") != 0) return -1;
-    if (sendCpclText("TEXT 4 0 30 10 MTX-R410 LABEL\r\n") != 0) return -1;
+    if (CPCL_PageSetup(0, 200, 1, 576) != 0) return -1;
+    if (CPCL_DrawText(0, 4, 0, 30, 10, "MTX-R410 LABEL") != 0) return -1;
     if (CPCL_PrintBMP(0, 30, 60, path) != 0) return -1;
-    if (sendCpclText("FORM\r\n") != 0) return -1;
-    return sendCpclText("PRINT\r\n");
+    if (CPCL_Form() != 0) return -1;
+    return CPCL_Print();
 }
 
 int main(int argc, char **argv) {
