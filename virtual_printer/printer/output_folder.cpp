@@ -32,7 +32,7 @@ OutputFolder::OutputFolder(std::string path) : path_(std::move(path)) {
     std::error_code error;
     std::filesystem::create_directories(path_, error);
     if (!std::filesystem::is_directory(path_)) throw std::runtime_error("cannot create the output folder " + path_);
-    const std::regex name(R"((receipt|label)-(\d{4,})\.png)");
+    const std::regex name(R"((receipt|label)-(\d{4,9})\.png)");
     for (const auto &entry : std::filesystem::directory_iterator(path_)) {
         std::smatch match;
         std::string file = entry.path().filename().string();
