@@ -1,7 +1,6 @@
 // The raster frame: the image buffer as a stream of row records that the printer prints
 // line by line.
 #include <algorithm>
-#include <cstdint>
 
 #include "device/log_text.h"
 #include "graphics/bmp_header.h"
@@ -16,16 +15,12 @@ constexpr unsigned char kFrameStart[] = {0x1D, 0x44, 0x01};
 constexpr unsigned char kFrameEnd[] = {0x1D, 0x44, 0x00};
 constexpr unsigned char kRowMark = 0x15;
 constexpr unsigned char kRowLengthMark = 0x16;
-// Every record describes one row.
+// Every row of the picture gets a record of its own, all-black rows included: leaving
+// those out would drop solid bands (a logo's border) from the print.
 constexpr unsigned char kRowCount = 0x01;
 constexpr int kRecordHead = 4;
 // The row record carries its length in one byte.
 constexpr int kMaxRowBytes = 255;
-
-// A row whose image bytes are all 0 is all black with no white fill; the frame leaves it out.
-bool isAllZero(const unsigned char *row, int length) {
-    return std::all_of(row, row + length, [](unsigned char b) { return b == 0; });
-}
 
 }  // namespace
 
@@ -50,7 +45,6 @@ extern "C" OSTREL_API int MakeCmdBuffer(unsigned char **out) {
     unsigned char *at = std::copy(std::begin(kFrameStart), std::end(kFrameStart), frame.get());
     for (int row = 0; row < rows; ++row) {
         const unsigned char *image = m_lpBuffer + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowBytes);
-        if (isAllZero(image, rowBytes)) continue;
         *at++ = kRowMark;
         *at++ = kRowCount;
         *at++ = kRowLengthMark;

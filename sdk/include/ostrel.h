@@ -561,7 +561,7 @@ OSTREL_API void ReverseBitmap(const unsigned char *source, unsigned char *destin
  *   the number of rows treated (0 for a null buffer or no rows) */
 OSTREL_API int FeedEmptyBit(unsigned char *buffer, int rows, int width, int realWidth);
 
-/* Builds the raster frame (1D 44 01, one record per row that is not all black-without-fill,
+/* Builds the raster frame (1D 44 01, one record 15 01 16 wb + row per picture row,
  * 1D 44 00) of the image buffer; *out receives a malloc'd frame the caller frees.
  *   >0  frame length
  *   0   no frame: out of memory, no image buffer, or m_iWidth / 8 over 255 bytes

@@ -36,8 +36,6 @@ Bytes expectedRasterFrame(int width, int height, const PixelFunction &black) {
     Bytes frame = {0x1D, 0x44, 0x01};
     for (int y = 0; y < height; ++y) {
         auto row = image.begin() + y * rowBytes;
-        bool allZero = std::all_of(row, row + rowBytes, [](std::uint8_t b) { return b == 0; });
-        if (allZero) continue;
         frame.insert(frame.end(), {0x15, 0x01, 0x16, static_cast<std::uint8_t>(rowBytes)});
         for (int i = 0; i < rowBytes; ++i) frame.push_back(static_cast<std::uint8_t>(~row[i]));
     }

@@ -245,15 +245,17 @@ TEST_F(RasterFrame, HundredByFifty_EveryRowGetsARecord) {
     EXPECT_TRUE(logHas("kvexGraphic MakeCmdBuffer() end. lstrlen=1006"));
 }
 
-TEST_F(RasterFrame, AllBlackRowsOfAWholeWordWidth_AreLeftOut) {
+TEST_F(RasterFrame, AllBlackRowsOfAWholeWordWidth_KeepTheirRecords) {
     auto blackBand = [](int x, int y) { return y < 2 || (y == 3 && x < 63); };
     ASSERT_EQ(InitBmpFile(oneBitBmp(64, 5, blackBand).writeTo(kPath).c_str()), 0);
     const int length = MakeCmdBuffer(&frame_);
-    // Rows 0 and 1 are all black with no fill: three records of 4 + 8 bytes remain.
-    ASSERT_EQ(length, 6 + 3 * 12);
+    // Rows 0 and 1 are all black with no fill bits: they still print, one record each.
+    ASSERT_EQ(length, 6 + 5 * 12);
     EXPECT_EQ(frame(length), expectedRasterFrame(64, 5, blackBand));
     EXPECT_EQ(frame(length),
               concat({{0x1D, 0x44, 0x01},
+                      {0x15, 0x01, 0x16, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                      {0x15, 0x01, 0x16, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
                       {0x15, 0x01, 0x16, 0x08, 0, 0, 0, 0, 0, 0, 0, 0},
                       {0x15, 0x01, 0x16, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE},
                       {0x15, 0x01, 0x16, 0x08, 0, 0, 0, 0, 0, 0, 0, 0},
