@@ -10,10 +10,7 @@
 using ostrel::logPrinter;
 using ostrel::sendBytes;
 using ostrel::sendCommandLogged;
-
-using ostrel::escpos::ESC;
-using ostrel::escpos::FS;
-using ostrel::escpos::GS;
+using namespace ostrel::escpos;
 
 namespace {
 
@@ -27,16 +24,16 @@ constexpr int kMaxBar2codeData = OSTREL_BUF_SIZE - kBar2codeOverhead;
 // The second linear form carries its data count in one byte.
 constexpr int kMaxCountedBar1codeData = 255;
 
-constexpr ostrel::escpos::CommandRow kPrintBuffAndFeedLines{
-    "POS_Output_PrintBuffAndFeedLines", ostrel::escpos::Logging::Logged,
-    {{{0, 0, ostrel::escpos::kNoUpperBound, -1, "lines<0! lines="}}},
-    [](const ostrel::escpos::Args &a, unsigned char *out) { return ostrel::escpos::putBytes(out, {ESC, 'd', a[0]}); },
+constexpr CommandRow kPrintBuffAndFeedLines{
+    "POS_Output_PrintBuffAndFeedLines", Logging::Logged,
+    {{{0, 0, kNoUpperBound, -1, "lines<0! lines="}}},
+    [](const Args &a, unsigned char *out) { return putBytes(out, {ESC, 'd', a[0]}); },
     -1};
 
-constexpr ostrel::escpos::CommandRow kPrintFlashBmp{
-    "POS_Output_PrintFlashBmp", ostrel::escpos::Logging::Silent,
-    {{{0, 0, ostrel::escpos::kNoUpperBound, -1, nullptr}}},
-    [](const ostrel::escpos::Args &a, unsigned char *out) { return ostrel::escpos::putBytes(out, {FS, 'P', a[0]}); },
+constexpr CommandRow kPrintFlashBmp{
+    "POS_Output_PrintFlashBmp", Logging::Silent,
+    {{{0, 0, kNoUpperBound, -1, nullptr}}},
+    [](const Args &a, unsigned char *out) { return putBytes(out, {FS, 'P', a[0]}); },
     -1};
 
 bool isLinearSymbology(int m) {
@@ -49,7 +46,7 @@ int maxLinearData(int m) {
 }
 
 int buildBar1code(int m, int w, int h, int n, const char *data, int len) {
-    int at = ostrel::escpos::putBytes(gCmdBuf, {GS, 'w', w, GS, 'h', h, GS, 'H', n, GS, 'k', m});
+    int at = putBytes(gCmdBuf, {GS, 'w', w, GS, 'h', h, GS, 'H', n, GS, 'k', m});
     if (m >= 65) gCmdBuf[at++] = static_cast<unsigned char>(len);
     std::memcpy(gCmdBuf + at, data, static_cast<size_t>(len));
     at += len;
@@ -137,7 +134,7 @@ extern "C" OSTREL_API int POS_Output_PrintData(const unsigned char *printByte, i
 }
 
 extern "C" OSTREL_API int POS_Output_PrintBuffAndFeedLines(int lines) {
-    return ostrel::escpos::runCommand(kPrintBuffAndFeedLines, {lines});
+    return runCommand(kPrintBuffAndFeedLines, {lines});
 }
 
 extern "C" OSTREL_API int POS_Output_PrintBar1code(int m, int w, int h, int n, const char *hriTextStr) {
@@ -183,11 +180,11 @@ extern "C" OSTREL_API int POS_Output_PrintBar2code(int iType, int v, int r, int 
         return -10;
     }
     int dataLen = static_cast<int>(len);
-    int at = ostrel::escpos::putBytes(gCmdBuf, {GS, 'Z', iType, ESC, 'Z', v, r, k, dataLen % 256, dataLen / 256});
+    int at = putBytes(gCmdBuf, {GS, 'Z', iType, ESC, 'Z', v, r, k, dataLen % 256, dataLen / 256});
     std::memcpy(gCmdBuf + at, dataStr, len);
     return sendCommandLogged("POS_Output_PrintBar2code", at + dataLen) ? 0 : -2;
 }
 
 extern "C" OSTREL_API int POS_Output_PrintFlashBmp(int n) {
-    return ostrel::escpos::runCommand(kPrintFlashBmp, {n});
+    return runCommand(kPrintFlashBmp, {n});
 }

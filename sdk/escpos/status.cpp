@@ -5,9 +5,7 @@
 #include "ostrel.h"
 
 using ostrel::logPrinter;
-using ostrel::escpos::DLE;
-using ostrel::escpos::EOT;
-using ostrel::escpos::GS;
+using namespace ostrel::escpos;
 
 namespace {
 
@@ -28,17 +26,17 @@ constexpr StatusReduction kReductions[] = {
 // Bits 1 and 4 are set in every real-time status byte.
 constexpr unsigned char kFixedBits = 0x12;
 
-constexpr ostrel::escpos::CommandRow kQueryTaskStatus{
-    "POS_Status_QueryTaskStatus", ostrel::escpos::Logging::Silent, {},
+constexpr CommandRow kQueryTaskStatus{
+    "POS_Status_QueryTaskStatus", Logging::Silent, {},
     // GS ( H, function 48, process identifier "1234".
-    [](const ostrel::escpos::Args &, unsigned char *out) {
-        return ostrel::escpos::putBytes(out, {GS, '(', 'H', 0x06, 0x00, 0x30, 0x30, '1', '2', '3', '4'});
+    [](const Args &, unsigned char *out) {
+        return putBytes(out, {GS, '(', 'H', 0x06, 0x00, 0x30, 0x30, '1', '2', '3', '4'});
     },
     -1};
 
-constexpr ostrel::escpos::CommandRow kPrinterId{
-    "POS_Input_PrinterId", ostrel::escpos::Logging::Silent, {},
-    [](const ostrel::escpos::Args &, unsigned char *out) { return ostrel::escpos::putBytes(out, {GS, 'I', 0x42}); },
+constexpr CommandRow kPrinterId{
+    "POS_Input_PrinterId", Logging::Silent, {},
+    [](const Args &, unsigned char *out) { return putBytes(out, {GS, 'I', 0x42}); },
     -1};
 
 }  // namespace
@@ -50,7 +48,7 @@ extern "C" OSTREL_API int POS_Status_RTQueryTypeStatus(int type) {
         return -1;
     }
 
-    int len = ostrel::escpos::putBytes(gCmdBuf, {DLE, EOT, type});
+    int len = putBytes(gCmdBuf, {DLE, EOT, type});
     logPrinter("POS_Status_RTQueryTypeStatus() ready Kvex_serial_write(),gCmdBuf[]=0x%02x,0x%02x,gCmdBufLen=%d",
                gCmdBuf[0], gCmdBuf[1], len);
     int sent = ostrel::sendCommand(len);
@@ -87,9 +85,9 @@ extern "C" OSTREL_API int POS_Status_RTQueryTypeStatus(int type) {
 }
 
 extern "C" OSTREL_API int POS_Status_QueryTaskStatus(void) {
-    return ostrel::escpos::runCommand(kQueryTaskStatus, {});
+    return runCommand(kQueryTaskStatus, {});
 }
 
 extern "C" OSTREL_API int POS_Input_PrinterId(void) {
-    return ostrel::escpos::runCommand(kPrinterId, {});
+    return runCommand(kPrinterId, {});
 }
