@@ -17,5 +17,7 @@ std::vector<std::string> logTexts();
 bool logHas(const std::string &text);
 // Removes the log file.
 void clearLog();
+// A text of the printer module as it appears in the log: behind its tag and one blank.
+inline std::string printerText(const std::string &text) { return "KVEXHWPrinter " + text; }
 
 }  // namespace ostrel::test

@@ -7,12 +7,6 @@
 namespace ostrel::test {
 namespace {
 
-struct WriteFailureCase {
-    const char *name;
-    std::function<int()> call;
-    int code;
-};
-
 // After ClosePort the port kind stays network, so every command reaches the closed
 // transport and must report its own write-failure code.
 TEST(ClosedPort, EveryReceiptCommandReturnsItsWriteFailureCode) {
@@ -49,16 +43,7 @@ TEST(ClosedPort, EveryReceiptCommandReturnsItsWriteFailureCode) {
         {"POS_Input_PrinterId", [] { return POS_Input_PrinterId(); }, -1},
     };
 
-    FakePrinter printer;
-    ASSERT_EQ(OpenPort(PORT_NET, printer.address().c_str()), 0);
-    ASSERT_EQ(ClosePort(), 0);
-    for (const WriteFailureCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        clearLog();
-        EXPECT_EQ(c.call(), c.code);
-        EXPECT_TRUE(logHas("Kvex_net_write err:-1\n"));
-    }
-    EXPECT_EQ(printer.received(), Bytes{});
+    expectWriteFailuresOnClosedPort(cases);
 }
 
 }  // namespace

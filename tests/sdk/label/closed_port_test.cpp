@@ -6,12 +6,6 @@
 namespace ostrel::test {
 namespace {
 
-struct WriteFailureCase {
-    const char *name;
-    std::function<int()> call;
-    int code;
-};
-
 // After ClosePort the port kind stays network, so every builder reaches the closed
 // transport and must report the failed write.
 TEST(ClosedPort, EveryLabelCommandReportsTheFailedWrite) {
@@ -58,16 +52,7 @@ TEST(ClosedPort, EveryLabelCommandReportsTheFailedWrite) {
         {"TSPL_GetPrinterStatus", [] { return TSPL_GetPrinterStatus(); }, -3},
     };
 
-    FakePrinter printer;
-    ASSERT_EQ(OpenPort(PORT_NET, printer.address().c_str()), 0);
-    ASSERT_EQ(ClosePort(), 0);
-    for (const WriteFailureCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        clearLog();
-        EXPECT_EQ(c.call(), c.code);
-        EXPECT_TRUE(logHas("Kvex_net_write err:-1\n"));
-    }
-    EXPECT_EQ(printer.received(), Bytes{});
+    expectWriteFailuresOnClosedPort(cases);
 }
 
 }  // namespace

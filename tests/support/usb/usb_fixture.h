@@ -18,8 +18,6 @@ namespace ostrel::test {
 inline constexpr std::uint16_t kPrinterVendor = 0x0483;
 inline constexpr std::uint16_t kPrinterProduct = 0x5720;
 
-inline std::string printerText(const std::string &text) { return "KVEXHWPrinter " + text; }
-
 // Rows of the parameter tables print (and name their tests) by their `name`.
 template <typename Case>
     requires requires(const Case &c) { c.name; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,11 +44,6 @@ inline Bytes bytesBeforeMarker(const FakePrinter &printer, std::size_t alreadyCh
     }
 }
 
-// A text of the printer module as it appears in the log.
-inline std::string printerText(const std::string &text) {
-    return "KVEXHWPrinter " + text;
-}
-
 // The texts of the printer module's lines, in order (the transports' plain lines dropped).
 inline std::vector<std::string> printerTexts() {
     std::vector<std::string> tagged;
@@ -84,5 +80,27 @@ protected:
 private:
     std::size_t consumed_ = 0;
 };
+
+// One command called on a closed port, and the code it must return for the failed write.
+struct WriteFailureCase {
+    const char *name;
+    std::function<int()> call;
+    int code;
+};
+
+// Opens and closes a network port, then runs every call: the port kind stays network, so
+// each reaches the closed transport, must return its write-failure code, and sends nothing.
+inline void expectWriteFailuresOnClosedPort(const std::vector<WriteFailureCase> &cases) {
+    FakePrinter printer;
+    ASSERT_EQ(OpenPort(PORT_NET, printer.address().c_str()), 0);
+    ASSERT_EQ(ClosePort(), 0);
+    for (const WriteFailureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        EXPECT_EQ(c.call(), c.code);
+        EXPECT_TRUE(logHas("Kvex_net_write err:-1\n"));
+    }
+    EXPECT_EQ(printer.received(), Bytes{});
+}
 
 }  // namespace ostrel::test
