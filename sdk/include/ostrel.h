@@ -459,7 +459,8 @@ OSTREL_API int POS_Output_SendLocalFile(const char *path);
  *   type 2 (off-line status): 2 cover open, 0 closed
  *   type 3 (error status): 3 cutter error, 0 none
  *   type 4 (paper roll sensor): 1 paper end, 0 paper present
- * A network or USB read waits until the printer answers or the connection ends.
+ * A network read waits until the printer answers or the connection ends; a serial read
+ * gives up after five one-second attempts and a USB read after about five seconds.
  *   -1  type not 1-4
  *   -2  request not sent in full
  *   -3  no answer (read result 0 or less)
@@ -793,8 +794,8 @@ OSTREL_API int TSPL_GetPrinterName(void);
 OSTREL_API int TSPL_PrintSelfTestTSP(void);
 
 /* Sends ESC ! ? from gCmdBuf (gCmdBufLen 3) and reads one status byte into gRcvBuf[0]
- * (gRcvBufLen 1). A network or USB read waits until the printer answers or the
- * connection ends.
+ * (gRcvBufLen 1). A network read waits until the printer answers or the connection
+ * ends; serial and USB reads give up after about five seconds.
  *   0   the printer reports no fault (status byte 0x00)
  *   -3  request not sent in full, no status byte, or a non-zero status byte (then left
  *       in gRcvBuf[0]) */
