@@ -19,14 +19,14 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 const Bytes kReceipt = concat({
     // header: reset, centred, font A bold double size, then font B
     {0x1B, 0x40, 0x1B, 0x61, 0x01, 0x1B, 0x21, 0x38},
-    textBytes("MTX-R410 CAFE\n"),
+    textBytes("MTX-R410 CAF\x90\n"),
     {0x1B, 0x21, 0x01},
     textBytes("Rua das Flores 12, Lisboa\n\n"),
     // items: left, margin 24, font A; the total bold and underlined; margin back to 0
     {0x1B, 0x61, 0x00, 0x1D, 0x4C, 0x18, 0x00, 0x1B, 0x21, 0x00},
-    textBytes("Coffee                   2.50\nCroissant                1.80\n"),
+    textBytes("Caf\x82 expresso            2,50\nP\x84o de queijo            1,80\n"),
     {0x1B, 0x21, 0x88},
-    textBytes("TOTAL                    4.30\n"),
+    textBytes("TOTAL                    4,30\n"),
     {0x1B, 0x21, 0x00, 0x1D, 0x4C, 0x00, 0x00},
     // codes: centred CODE39 with HRI below, QR level M, then font B text
     {0x1B, 0x61, 0x01, 0x1D, 0x77, 0x02, 0x1D, 0x68, 0x50, 0x1D, 0x48, 0x02, 0x1D, 0x6B, 0x45, 0x0B},
@@ -34,7 +34,7 @@ const Bytes kReceipt = concat({
     {0x1D, 0x5A, 0x02, 0x1B, 0x5A, 0x00, 0x4D, 0x04, 0x1C, 0x00},
     textBytes("https://example.com/r/000123"),
     {0x1B, 0x21, 0x01},
-    textBytes("\nThank you!\n"),
+    textBytes("\nObrigado pela prefer\x88ncia!\n"),
     // feed 48 dots, feed 3 lines and cut partially, drawer pulse on pin 2
     {0x1B, 0x4A, 0x30, 0x1B, 0x64, 0x03, 0x1D, 0x56, 0x01, 0x1B, 0x70, 0x00, 0x19, 0xFA},
     // the four real-time status requests
