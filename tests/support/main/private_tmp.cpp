@@ -1,13 +1,16 @@
-// Every test program starts in a mount namespace of their own with an empty tmpfs on /tmp:
-// the SDK's log has a fixed path there, and tests running in parallel must each see
-// only the lines they caused.
+// Every test program starts in a mount namespace of its own with a private /tmp: the
+// SDK's log has a fixed path there, and tests running in parallel must each see only the
+// lines they caused.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,39 @@ bool writeFile(const char *path, const std::string &text) {
     std::ofstream out(path);
     out << text;
     return static_cast<bool>(out.flush());
+}
+
+// What /tmp held stays reachable under its name (the source and build trees may live
+// there), bound through from the host; only the log and the names a test creates are
+// private.
+void keepHostEntries(int hostTmp) {
+    DIR *dir = fdopendir(dup(hostTmp));
+    if (dir == nullptr) return;
+    while (dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "kvexLog.log") continue;
+        struct stat st{};
+        if (fstatat(hostTmp, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const std::string inPrivate = "/tmp/" + name;
+        const std::string onHost = "/proc/self/fd/" + std::to_string(hostTmp) + "/" + name;
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            ssize_t n = readlinkat(hostTmp, name.c_str(), target, sizeof target - 1);
+            if (n < 0) continue;
+            target[n] = '\0';
+            (void)!symlink(target, inPrivate.c_str());
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (mkdir(inPrivate.c_str(), 0700) != 0) continue;
+        } else {
+            int fd = open(inPrivate.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) continue;
+            close(fd);
+        }
+        mount(onHost.c_str(), inPrivate.c_str(), nullptr, MS_BIND | MS_REC, nullptr);
+    }
+    closedir(dir);
 }
 
 bool enterPrivateTmp() {
@@ -33,7 +69,12 @@ bool enterPrivateTmp() {
     }
     // Keep our mounts from propagating back to the host.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    return mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
+    int hostTmp = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (hostTmp < 0) return false;
+    bool mounted = mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
+    if (mounted) keepHostEntries(hostTmp);
+    close(hostTmp);
+    return mounted;
 }
 
 }  // namespace
