@@ -11,6 +11,13 @@ namespace vp::test {
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+std::vector<PrintedPage> printStream(std::string_view stream) {
+    VirtualPrinter printer;
+    printer.feed(bytesOf(stream));
+    printer.endOfInput();
+    return printer.takePages();
+}
+
 PrinterHost::PrinterHost(ServerOptions options) {
     static int serial = 0;
     folder_ = "/tmp/vp-host-" + std::to_string(getpid()) + "-" + std::to_string(++serial);

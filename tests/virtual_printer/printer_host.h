@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "server/server.h"
+#include "virtual_printer/virtual_printer.h"
 
 namespace vp::test {
 
 Bytes bytesOf(std::string_view text);
+// Feeds the whole stream to a fresh printer, ends the input and returns every page.
+std::vector<PrintedPage> printStream(std::string_view stream);
 
 class PrinterHost {
 public:

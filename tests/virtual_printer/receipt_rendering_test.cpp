@@ -12,16 +12,10 @@ namespace {
 
 using namespace std::string_literals;
 using test::bytesOf;
-
-std::vector<PrintedPage> print(const std::string &stream) {
-    VirtualPrinter printer;
-    printer.feed(bytesOf(stream));
-    printer.endOfInput();
-    return printer.takePages();
-}
+using test::printStream;
 
 PrintedPage printOne(const std::string &stream) {
-    std::vector<PrintedPage> pages = print(stream);
+    std::vector<PrintedPage> pages = printStream(stream);
     EXPECT_EQ(pages.size(), 1u);
     return pages.empty() ? PrintedPage{} : pages[0];
 }
@@ -173,7 +167,7 @@ TEST(ReceiptRendering, LineSpacingAndFeedsMoveThePaper) {
 }
 
 TEST(ReceiptRendering, CutEndsEachReceipt) {
-    std::vector<PrintedPage> pages = print("one\n\x1dV\x01two\n\x1dVA\x05three\n"s);
+    std::vector<PrintedPage> pages = printStream("one\n\x1dV\x01two\n\x1dVA\x05three\n"s);
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0].raw, bytesOf("one\n\x1dV\x01"s));
     EXPECT_EQ(pages[1].raw, bytesOf("two\n\x1dVA\x05"s));
