@@ -41,20 +41,28 @@ const Bytes kReceipt = concat({
     {0x10, 0x04, 0x01, 0x10, 0x04, 0x02, 0x10, 0x04, 0x03, 0x10, 0x04, 0x04},
 });
 
+struct DemoRun {
+    int exitCode;
+    std::string output;
+};
+
+// Runs the demo's main() against the fake printer and keeps what it printed.
+DemoRun runDemo(const FakePrinter &printer) {
+    std::string address = printer.address();
+    char program[] = "receipt_demo";
+    std::vector<char *> argv = {program, address.data(), nullptr};
+    ::testing::internal::CaptureStdout();
+    int exitCode = receipt_demo_main(2, argv.data());
+    return {exitCode, ::testing::internal::GetCapturedStdout()};
+}
+
 TEST(ReceiptDemo, PrintsTheReceiptPulsesTheDrawerAndShowsTheFourStatuses) {
     FakePrinter printer;
     printer.reply({0x10, 0x04, 0x01}, {0x12});
     printer.reply({0x10, 0x04, 0x02}, {0x16});
     printer.reply({0x10, 0x04, 0x03}, {0x12});
     printer.reply({0x10, 0x04, 0x04}, {0x72});
-    std::string address = printer.address();
-    char program[] = "receipt_demo";
-    std::vector<char *> argv = {program, address.data(), nullptr};
-
-    ::testing::internal::CaptureStdout();
-    int exitCode = receipt_demo_main(2, argv.data());
-    std::string output = ::testing::internal::GetCapturedStdout();
-
+    auto [exitCode, output] = runDemo(printer);
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(printer.waitForDisconnect());
     EXPECT_EQ(printer.received(), kReceipt);
@@ -67,14 +75,7 @@ TEST(ReceiptDemo, PrintsTheReceiptPulsesTheDrawerAndShowsTheFourStatuses) {
 TEST(ReceiptDemo, SilentPrinter_ShowsThatNoValidAnswerCame) {
     FakePrinter printer;
     printer.hangUpOn({0x10, 0x04, 0x01}, FakePrinter::Hangup::Close);
-    std::string address = printer.address();
-    char program[] = "receipt_demo";
-    std::vector<char *> argv = {program, address.data(), nullptr};
-
-    ::testing::internal::CaptureStdout();
-    int exitCode = receipt_demo_main(2, argv.data());
-    std::string output = ::testing::internal::GetCapturedStdout();
-
+    auto [exitCode, output] = runDemo(printer);
     EXPECT_EQ(exitCode, 0);
     EXPECT_THAT(output, ::testing::HasSubstr("receipt_demo: drawer connector: no valid answer (-3)\n"));
 }
