@@ -29,9 +29,10 @@ void logNotBm(const char *function, const unsigned char *bytes) {
 }
 
 // The checks both memory readers share, on the headers at `bmp`: 0, -1 not "BM",
-// -2 not a usable two-colour picture.
+// -2 not a usable two-colour picture. Once the signature is found, the rows' offset goes
+// to `dataOffset` (when given), whatever the later checks decide.
 int checkMemoryHeaders(const char *function, const unsigned char *bmp, bmp::FileHeader &file,
-                       bmp::InfoHeader &info) {
+                       bmp::InfoHeader &info, int *dataOffset) {
     unsigned char fileBytes[bmp::kFileHeaderSize];
     std::memcpy(fileBytes, bmp, sizeof fileBytes);
     file = bmp::decodeFileHeader(fileBytes);
@@ -39,6 +40,7 @@ int checkMemoryHeaders(const char *function, const unsigned char *bmp, bmp::File
         logNotBm(function, fileBytes);
         return -1;
     }
+    if (dataOffset != nullptr) *dataOffset = file.offBits;
     unsigned char infoBytes[bmp::kInfoHeaderSize];
     std::memcpy(infoBytes, bmp + bmp::kFileHeaderSize, sizeof infoBytes);
     info = bmp::decodeInfoHeader(infoBytes);
@@ -114,14 +116,13 @@ OSTREL_API int ValidUserBMP(const unsigned char *bmpBytes, int *dataOffset) {
     }
     bmp::FileHeader file{};
     bmp::InfoHeader info{};
-    int ret = checkMemoryHeaders("ValidUserBMP", bmpBytes, file, info);
+    int ret = checkMemoryHeaders("ValidUserBMP", bmpBytes, file, info, dataOffset);
     if (ret != 0) return ret;
     // In memory a negative offset would point before the caller's bytes.
     if (file.offBits < 0) {
         logGraphic("ValidUserBMP() dataOffset<0! dataOffset=%d", file.offBits);
         return -2;
     }
-    if (dataOffset != nullptr) *dataOffset = file.offBits;
     int dataLen = bmp::rasterLength(file);
     m_iWidth = info.width;
     m_iHeight = info.height;
@@ -179,7 +180,7 @@ OSTREL_API int GetUserDownLoadBMPSize(const unsigned char *bmpBytes) {
     }
     bmp::FileHeader file{};
     bmp::InfoHeader info{};
-    int ret = checkMemoryHeaders("ValidUserDownLoadBMP", bmpBytes, file, info);
+    int ret = checkMemoryHeaders("ValidUserDownLoadBMP", bmpBytes, file, info, nullptr);
     if (ret != 0) return ret;
     logGraphic("ValidUserDownLoadBMP() finished.");
     return bmp::rasterLength(file);

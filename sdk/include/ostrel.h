@@ -514,7 +514,8 @@ OSTREL_API extern unsigned char *m_lpBuffer;
  *   -5  file header cut short, or a null stream */
 OSTREL_API int ValidBMP(FILE *stream);
 
-/* ValidBMP on the bytes of a whole BMP file; *dataOffset receives the rows' offset.
+/* ValidBMP on the bytes of a whole BMP file; *dataOffset receives the rows' offset as
+ * soon as the "BM" signature is found, also when a later check refuses the picture.
  *   raster length bfSize - 62; sets m_iWidth, m_iHeight
  *   -1  null bytes, or not a BMP
  *   -2  not 1 bit per pixel, width or height outside 1..OSTREL_BMP_MAX_SIDE, or a negative

@@ -259,8 +259,32 @@ TEST(BmpReader, MemoryPictureWithNegativeRowsOffset_IsRefused) {
     int offset = 7;
     m_iWidth = 0;
     EXPECT_EQ(ValidUserBMP(bytes.data(), &offset), -2);
+    EXPECT_EQ(offset, -100);
     EXPECT_EQ(m_iWidth, 0);
     EXPECT_TRUE(logHas("kvexGraphic ValidUserBMP() dataOffset<0! dataOffset=-100"));
+}
+
+TEST(BmpReader, MemoryReader_GivesTheRowsOffsetOnceTheSignatureIsFound) {
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        int result;
+        int offset;  // what the second argument holds afterwards; 7 is the caller's own value
+    };
+    BmpFile eightBit = eightBitBmp(10, 4, checkerboard);
+    BmpFile tooWide = oneBitBmp(8, 1, checkerboard);
+    tooWide.header.biWidth = 65536;
+    const Case cases[] = {
+        {"not a BMP", withType('B', 'A'), -1, 7},
+        {"8 bits per pixel", eightBit.bytes(), -2, eightBit.header.bfOffBits},
+        {"width past the bound", tooWide.bytes(), -2, 62},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int offset = 7;
+        EXPECT_EQ(ValidUserBMP(c.bytes.data(), &offset), c.result);
+        EXPECT_EQ(offset, c.offset);
+    }
 }
 
 TEST(BmpReader, MissingFileOrNullArguments_AreRefused) {
