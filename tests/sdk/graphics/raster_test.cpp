@@ -102,7 +102,7 @@ class InitBmpFileFailure : public testing::TestWithParam<LoadFailure> {};
 
 BmpFile cutRows() {
     BmpFile file = oneBitBmp(100, 50, scattered);
-    file.rows.resize(file.rows.size() - 1);
+    file.rows.pop_back();
     return file;
 }
 
