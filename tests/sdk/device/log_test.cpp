@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,13 +27,27 @@ off_t sizeOf(const char *path) {
     return stat(path, &st) == 0 ? st.st_size : -1;
 }
 
+// "YYYY-MM-DD hh:mm:ss " with a month of 01-12.
+bool isTimeStamp(const std::string &stamp) {
+    const std::string shape = "dddd-dd-dd dd:dd:dd ";
+    if (stamp.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (shape[i] == 'd' ? !digit : stamp[i] != shape[i]) return false;
+    }
+    int month = std::stoi(stamp.substr(5, 2));
+    return month >= 1 && month <= 12;
+}
+
 void log(const std::string &text) { DoLog(text.c_str(), static_cast<int>(text.size())); }
 
 TEST(DoLog, WritesStampBracketsAndCrLf) {
     clearLog();
     log("KVEXHWPrinter POS_Control_CutPaper() begin...");
-    std::regex line(R"(\d{4}-(0[1-9]|1[0-2])-\d{2} \d{2}:\d{2}:\d{2} \[KVEXHWPrinter POS_Control_CutPaper\(\) begin\.\.\.\]\r\n)");
-    EXPECT_TRUE(std::regex_match(readLogFile(), line)) << readLogFile();
+    std::string file = readLogFile();
+    ASSERT_GE(file.size(), 20u);
+    EXPECT_TRUE(isTimeStamp(file.substr(0, 20))) << file;
+    EXPECT_EQ(file.substr(20), "[KVEXHWPrinter POS_Control_CutPaper() begin...]\r\n");
 }
 
 TEST(DoLog, KeepsEmbeddedLineFeedBeforeTheClosingBracket) {
