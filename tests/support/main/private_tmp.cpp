@@ -1,6 +1,3 @@
-// Every test program starts in a mount namespace of its own with a private /tmp: the
-// SDK's log has a fixed path there, and tests running in parallel must each see only the
-// lines they caused.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -12,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include <gtest/gtest.h>
+#include "private_tmp.h"
 
 namespace {
 
@@ -55,6 +52,10 @@ void keepHostEntries(int hostTmp) {
     closedir(dir);
 }
 
+}  // namespace
+
+namespace ostrel::test {
+
 bool enterPrivateTmp() {
     uid_t uid = geteuid();
     gid_t gid = getegid();
@@ -77,13 +78,4 @@ bool enterPrivateTmp() {
     return mounted;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    if (!enterPrivateTmp()) {
-        std::perror("cannot give the test a private /tmp (needs root or user namespaces)");
-        return 1;
-    }
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+}  // namespace ostrel::test

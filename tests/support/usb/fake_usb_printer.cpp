@@ -6,6 +6,7 @@
 #include <linux/usbdevice_fs.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -167,6 +168,7 @@ struct FakeUsbPrinter::Impl {
     std::deque<std::unique_ptr<Urb>> pendingOut;
     std::deque<std::unique_ptr<Urb>> done;
     std::deque<Bytes> replies;
+    std::vector<std::pair<Bytes, std::function<Bytes()>>> answers;
     std::vector<Bytes> outTransfers;
     std::vector<GPtr<UMockdevIoctlClient>> clients;
     Fault fault = Fault::None;
@@ -396,9 +398,16 @@ struct FakeUsbPrinter::Impl {
     }
 
     void acceptOut(std::unique_ptr<Urb> urb) {
-        outTransfers.push_back(urb->data());
+        const Bytes data = urb->data();
+        outTransfers.push_back(data);
         urb->finish(0, urb->fields().buffer_length);
         done.push_back(std::move(urb));
+        for (const auto &[trigger, answer] : answers) {
+            if (data.size() >= trigger.size() && std::equal(trigger.begin(), trigger.end(), data.end() - static_cast<long>(trigger.size()))) {
+                replies.push_back(answer());
+            }
+        }
+        matchReplies();
     }
 
     // Pairs pending IN transfers with queued replies; a reply longer than the transfer
@@ -449,6 +458,11 @@ void FakeUsbPrinter::queueReply(Bytes reply) {
     std::lock_guard lock(impl_->mutex);
     impl_->replies.push_back(std::move(reply));
     impl_->matchReplies();  // a read may be waiting already
+}
+
+void FakeUsbPrinter::answerOn(Bytes trigger, std::function<Bytes()> answer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->answers.emplace_back(std::move(trigger), std::move(answer));
 }
 
 bool FakeUsbPrinter::waitForPendingRead(std::chrono::milliseconds timeout) const {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     // Answers the next bulk IN transfer (one transfer takes one reply, cut to its size).
     // With nothing queued an IN transfer stays pending, as with a silent printer.
     void queueReply(Bytes reply);
+    // Queues answer()'s bytes as a reply each time an OUT transfer ends with `trigger`:
+    // a printer whose state the test changes between queries.
+    void answerOn(Bytes trigger, std::function<Bytes()> answer);
     // Waits until an IN transfer is pending on the printer; false on time-out.
     bool waitForPendingRead(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 

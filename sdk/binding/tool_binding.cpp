@@ -1,0 +1,164 @@
+#include "binding/tool_binding.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "binding/port_name.h"
+#include "ostrel.h"
+
+namespace ostrel::binding {
+
+namespace {
+
+// The SDK keeps one session per process; these say which handle stands for it.
+PrinterHandle liveHandle = 0;  // 0: no session
+PrinterHandle lastIssued = 0;
+
+PrinterHandle issueHandle() {
+    lastIssued = lastIssued == INT32_MAX ? 1 : lastIssued + 1;
+    liveHandle = lastIssued;
+    return liveHandle;
+}
+
+void endLiveSession() {
+    if (liveHandle == 0) return;
+    ClosePort();
+    liveHandle = 0;
+}
+
+void logLine(const std::string &text) { DoLog(text.c_str(), static_cast<int>(text.size())); }
+
+int openSerial(const SerialPort &port) {
+    if (OpenPort(PORT_SERIAL, port.device.c_str()) != 0) return kPortNotOpened;
+    Kvex_set_speed(port.speed);
+    // Upper-case 'N' would leave the input parity check on; 'n' is "no parity" without it.
+    const int parity = port.parity == 'N' ? 'n' : port.parity;
+    if (Kvex_set_parity(port.dataBits, port.stopBits, parity) != 0) {
+        ClosePort();
+        return kLineNotSet;
+    }
+    return 0;
+}
+
+int openUsb() { return OpenPort(PORT_USB, "KX-USB1") == 0 ? 0 : kPortNotOpened; }
+
+// Connects with a time limit, so that a switched-off printer costs seconds, not minutes.
+int connectWithin(const addrinfo &address, std::chrono::milliseconds limit) {
+    int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
+    if (fd < 0) return -1;
+    if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+        if (errno != EINPROGRESS) {
+            close(fd);
+            return -1;
+        }
+        pollfd wait{fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = poll(&wait, 1, static_cast<int>(limit.count()));
+        } while (ready < 0 && errno == EINTR);
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (ready != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    // The SDK's transport expects blocking sends and reads.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The SDK's own network open takes only dotted-decimal addresses on port 9100; the
+// binding connects (any host name, any port, bounded wait) and hands the connected
+// socket to the SDK's network transport, which then writes, reads and closes it.
+int openNetwork(const NetworkPort &port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const std::string service = std::to_string(port.port);
+    if (getaddrinfo(port.host.c_str(), service.c_str(), &hints, &found) != 0) {
+        logLine("POS_Port_OpenA() host not found: " + port.host);
+        return kPortNotOpened;
+    }
+    int fd = -1;
+    for (const addrinfo *address = found; address != nullptr && fd < 0; address = address->ai_next) {
+        fd = connectWithin(*address, std::chrono::milliseconds(kConnectTimeoutMs));
+    }
+    freeaddrinfo(found);
+    if (fd < 0) {
+        logLine("POS_Port_OpenA() cannot connect to " + port.host + ":" + service);
+        return kPortNotOpened;
+    }
+    socketFd = fd;
+    setAttribute(PORT_NET);
+    logLine("POS_Port_OpenA() connected to " + port.host + ":" + service + " socketFd=" + std::to_string(fd));
+    return 0;
+}
+
+struct Opener {
+    int operator()(const SerialPort &port) const { return openSerial(port); }
+    int operator()(const UsbPort &) const { return openUsb(); }
+    int operator()(const NetworkPort &port) const { return openNetwork(port); }
+};
+
+bool isLive(PrinterHandle handle) { return liveHandle != 0 && handle == liveHandle; }
+
+}  // namespace
+
+PrinterHandle POS_Port_OpenA(const char *name, int portType, int, int) {
+    std::optional<PortName> port = name != nullptr ? parsePortName(name, portType) : std::nullopt;
+    if (!port) return kBadPortName;
+    endLiveSession();
+    const int result = std::visit(Opener{}, *port);
+    return result == 0 ? issueHandle() : result;
+}
+
+int POS_Output_PrintData(PrinterHandle handle, const unsigned char *bytes, int count) {
+    return isLive(handle) ? ::POS_Output_PrintData(bytes, count) : kNotLiveHandle;
+}
+
+int POS_Control_SetLineSpace(PrinterHandle handle, int dots) {
+    return isLive(handle) ? ::POS_Control_SetLineSpace(dots) : kNotLiveHandle;
+}
+
+int POS_Control_PrintTestpage(PrinterHandle handle) {
+    return isLive(handle) ? ::POS_Control_PrintTestpage() : kNotLiveHandle;
+}
+
+int POS_Control_CutPaper(PrinterHandle handle, int mode, int feedLines) {
+    return isLive(handle) ? ::POS_Control_CutPaper(mode, feedLines) : kNotLiveHandle;
+}
+
+int POS_Output_PrintStringA(PrinterHandle handle, const char *text) {
+    return isLive(handle) ? ::POS_Output_PrintString(text) : kNotLiveHandle;
+}
+
+int POS_Output_SendLocalFileA(PrinterHandle handle, const char *path) {
+    return isLive(handle) ? ::POS_Output_SendLocalFile(path) : kNotLiveHandle;
+}
+
+int POS_Control_CashDraw(PrinterHandle handle, int pin, int onTime, int offTime) {
+    return isLive(handle) ? ::POS_Control_CashDraw(pin, onTime, offTime) : kNotLiveHandle;
+}
+
+int POS_Status_RTQueryTypeStatus(PrinterHandle handle, int type) {
+    if (!isLive(handle)) return kNotLiveHandle;
+    const int status = ::POS_Status_RTQueryTypeStatus(type);
+    if (type != QPrinterStatus || status < 0) return status;
+    // Bit 2 of the printer status byte: the drawer connector's pin 3 is high while the
+    // drawer is shut.
+    return status != 0 ? kDrawerClosed : kDrawerOpen;
+}
+
+}  // namespace ostrel::binding
