@@ -57,6 +57,24 @@ inline Bytes textBytes(const std::string &text) {
     return Bytes(text.begin(), text.end());
 }
 
+// What a printer received, step by step: each call gives the bytes that arrived since the
+// previous call (or since it was made); empty when the calls in between sent nothing.
+// The session it sends its end marker on must be open.
+class SentBytes {
+public:
+    explicit SentBytes(const FakePrinter &printer) : printer_(printer) {}
+    Bytes operator()() {
+        Bytes all = bytesBeforeMarker(printer_, consumed_);
+        Bytes fresh(all.begin() + static_cast<long>(std::min(consumed_, all.size())), all.end());
+        consumed_ = all.size() + kEndMarker.size();
+        return fresh;
+    }
+
+private:
+    const FakePrinter &printer_;
+    std::size_t consumed_ = 0;
+};
+
 // A fresh log and an open network port to a fake printer for every test.
 class PrinterSession : public ::testing::Test {
 protected:
@@ -66,19 +84,8 @@ protected:
     }
     void TearDown() override { ClosePort(); }
 
-    // The bytes received since the previous call (or since the session opened); empty when
-    // the calls in between sent nothing.
-    Bytes sent() {
-        Bytes all = bytesBeforeMarker(printer, consumed_);
-        Bytes fresh(all.begin() + static_cast<long>(std::min(consumed_, all.size())), all.end());
-        consumed_ = all.size() + kEndMarker.size();
-        return fresh;
-    }
-
     FakePrinter printer;
-
-private:
-    std::size_t consumed_ = 0;
+    SentBytes sent{printer};
 };
 
 // One command called on a closed port, and the code it must return for the failed write.
