@@ -1,0 +1,35 @@
+#include "printer_option.h"
+
+#include "binding/port_name.h"
+#include "tool_binding.h"
+
+namespace ostrel::binding {
+
+const char *const kPrinterOptionHelp =
+    "The printer to use: usb (the default: the MTX-R410 on USB, \"KX-USB1\"), "
+    "serial:PORT[:SPEED,PARITY,DATA,STOP] (PORT is COM1, COM2, ... for /dev/ttyS0, /dev/ttyS1, ... "
+    "or a device path such as /dev/ttyACM0; 9600,N,8,1 when not given), or net:HOST[:PORT] "
+    "(the printer's Ethernet port, 9100 when not given).";
+
+PrinterChoice defaultPrinter() { return {"KX-USB1", kPortUsb}; }
+
+std::optional<PrinterChoice> parsePrinterOption(std::string_view spec) {
+    struct Kind {
+        std::string_view prefix;
+        int portType;
+    };
+    static constexpr Kind kKinds[] = {{"usb", kPortUsb}, {"serial", kPortSerial}, {"net", kPortNetwork}};
+    if (spec == "usb") return defaultPrinter();
+    for (const Kind &kind : kKinds) {
+        if (spec.size() <= kind.prefix.size() || spec.substr(0, kind.prefix.size()) != kind.prefix ||
+            spec[kind.prefix.size()] != ':') {
+            continue;
+        }
+        const std::string_view name = spec.substr(kind.prefix.size() + 1);
+        if (!parsePortName(name, kind.portType)) return std::nullopt;
+        return PrinterChoice{std::string(name), kind.portType};
+    }
+    return std::nullopt;
+}
+
+}  // namespace ostrel::binding

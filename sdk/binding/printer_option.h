@@ -1,0 +1,30 @@
+// The printer a desktop tool is told to use on its command line ("--printer SPEC"),
+// turned into the name and port type of the binding's open call.
+//   usb[:NAME]          NAME defaults to "KX-USB1"
+//   serial:NAME         NAME as the serial port type takes it, e.g. "COM1:9600,N,8,1",
+//                       "/dev/ttyACM0" or "/dev/ttyUSB0:19200,N,8,1"
+//   net:HOST[:PORT]     the printer's Ethernet port (9100 unless PORT is given)
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrel::binding {
+
+struct PrinterChoice {
+    std::string name;
+    int portType = 0;
+    bool operator==(const PrinterChoice &) const = default;
+};
+
+// The tools' default: the USB printer.
+PrinterChoice defaultPrinter();
+
+// Nothing when the kind is unknown or the name is one its port type refuses.
+std::optional<PrinterChoice> parsePrinterOption(std::string_view spec);
+
+// What --help says about SPEC.
+extern const char *const kPrinterOptionHelp;
+
+}  // namespace ostrel::binding
