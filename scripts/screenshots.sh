@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the tools' real windows: each tool runs on a virtual
+# X server against the virtual printer, is clicked where a user would click, and its
+# windows are grabbed into docs/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/demo"
+docs="$root/docs"
+source "$root/scripts/lib/virtual_printer.sh"
+
+"$root/scripts/setup.sh"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target mtx_virtual_printer Tillbell >/dev/null
+
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xserver=$!
+tool=""
+cleanup() {
+  [ -n "$tool" ] && kill "$tool" 2>/dev/null
+  stop_virtual_printer
+  kill "$xserver" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY="$display"
+for _ in $(seq 100); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.05
+done
+
+# The X window of the given size among the program's windows.
+window_of_size() {
+  local pid="$1" size="$2" id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      if xdotool getwindowgeometry "$id" | grep -q "Geometry: $size\$"; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  echo "no $size window" >&2
+  return 1
+}
+
+grab() {
+  xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng >"$2"
+  echo "screenshot: $2"
+}
+
+# The drawer stays open until told otherwise, so the warning holds still for the grab.
+start_virtual_printer "$build/virtual_printer/mtx_virtual_printer" "$build/screens-output" \
+  "$build/screens-printer.log" --drawer-close-ms 0
+
+"$build/drawer_tester/Tillbell" --printer "net:$PRINTER_ADDRESS" 2>/dev/null &
+tool=$!
+main_window="$(window_of_size "$tool" 324x242)"
+sleep 0.5
+grab "$main_window" "$docs/drawer-tester-main.png"
+xdotool mousemove --window "$main_window" 162 96 click 1
+warning="$(window_of_size "$tool" 905x262)"
+sleep 0.3
+grab "$warning" "$docs/drawer-tester-warning.png"
+kill "$tool"
+wait "$tool" 2>/dev/null || true
+
+# No printer at the address: the label says so in red.
+"$build/drawer_tester/Tillbell" --printer "net:$PRINTER_ADDRESS:9" 2>/dev/null &
+tool=$!
+main_window="$(window_of_size "$tool" 324x242)"
+sleep 0.5
+grab "$main_window" "$docs/drawer-tester-no-printer.png"
