@@ -3,19 +3,13 @@
 # through the SDK over TCP, stops the printer and shows where the rendered receipt is.
 # Run as root on a fresh Debian 12 (setup installs the packages); later runs need no root.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/demo"
-output="$build/output"
-source "$root/scripts/lib/virtual_printer.sh"
+source "$(dirname "$0")/lib/demo.sh"
 
-"$root/scripts/setup.sh"
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target mtx_virtual_printer receipt_demo >/dev/null
+build_demo mtx_virtual_printer receipt_demo
 
 log="$build/printer.log"
 trap stop_virtual_printer EXIT
-start_virtual_printer "$build/virtual_printer/mtx_virtual_printer" "$output" "$log"
+start_virtual_printer "$build/output" "$log"
 
 "$build/examples/receipt_demo" "$PRINTER_ADDRESS"
 

@@ -3,15 +3,10 @@
 # X server against the virtual printer, is clicked where a user would click, and its
 # windows are grabbed into docs/.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/demo"
+source "$(dirname "$0")/lib/demo.sh"
 docs="$root/docs"
-source "$root/scripts/lib/virtual_printer.sh"
 
-"$root/scripts/setup.sh"
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target mtx_virtual_printer Tillbell >/dev/null
+build_demo mtx_virtual_printer Tillbell
 
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -51,8 +46,7 @@ grab() {
 }
 
 # The drawer stays open until told otherwise, so the warning holds still for the grab.
-start_virtual_printer "$build/virtual_printer/mtx_virtual_printer" "$build/screens-output" \
-  "$build/screens-printer.log" --drawer-close-ms 0
+start_virtual_printer "$build/screens-output" "$build/screens-printer.log" --drawer-close-ms 0
 
 "$build/drawer_tester/Tillbell" --printer "net:$PRINTER_ADDRESS" 2>/dev/null &
 tool=$!

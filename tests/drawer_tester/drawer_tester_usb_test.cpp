@@ -44,6 +44,14 @@ protected:
         EXPECT_EQ(tester.clock.takeSleeps(), std::vector<Milliseconds>{Milliseconds(500)});
     }
 
+    // The drawer open, a press and the first poll: true when the warning then shows.
+    bool warningAfterPress() {
+        drawer = Drawer::Open;
+        pressAndWait();
+        tester.clock.advance(Milliseconds(500));
+        return tester.warningShown();
+    }
+
     FakeUsbPrinter usb{ostrel::test::kPrinterVendor, ostrel::test::kPrinterProduct, FakeUsbPrinter::Layout::Printer};
     std::atomic<Drawer> drawer = Drawer::Closed;
     DrawerTester tester{ostrel::binding::defaultPrinter()};
@@ -93,10 +101,7 @@ TEST_F(DrawerTesterUsb, DrawerOpen_WarningShowsAtTheFirstPoll) {
 }
 
 TEST_F(DrawerTesterUsb, Warning_BlinksBlackAndWhiteOnRedOnceASecond) {
-    drawer = Drawer::Open;
-    pressAndWait();
-    tester.clock.advance(Milliseconds(500));
-    ASSERT_TRUE(tester.warningShown());
+    ASSERT_TRUE(warningAfterPress());
 
     const QRgb red = qRgb(255, 0, 0), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
     for (int second = 0; second < 4; ++second) {
@@ -113,10 +118,7 @@ TEST_F(DrawerTesterUsb, Warning_BlinksBlackAndWhiteOnRedOnceASecond) {
 }
 
 TEST_F(DrawerTesterUsb, DrawerClosed_WarningClosesAndTheWatchGoesOn) {
-    drawer = Drawer::Open;
-    pressAndWait();
-    tester.clock.advance(Milliseconds(500));
-    ASSERT_TRUE(tester.warningShown());
+    ASSERT_TRUE(warningAfterPress());
 
     // Closed and opened again between two checks: the warning stays.
     drawer = Drawer::Closed;
@@ -169,10 +171,7 @@ TEST_F(DrawerTesterUsb, PrinterUnpluggedMidWatch_TheWatchGoesOn) {
 }
 
 TEST_F(DrawerTesterUsb, PressDuringTheWarning_PulsesAgainAndTheNextOpenPollStopsTheWatch) {
-    drawer = Drawer::Open;
-    pressAndWait();
-    tester.clock.advance(Milliseconds(500));
-    ASSERT_TRUE(tester.warningShown());
+    ASSERT_TRUE(warningAfterPress());
 
     pressAndWait();
     EXPECT_EQ(usb.outTransfers().back(), kPulse);
@@ -184,10 +183,7 @@ TEST_F(DrawerTesterUsb, PressDuringTheWarning_PulsesAgainAndTheNextOpenPollStops
 }
 
 TEST_F(DrawerTesterUsb, WarningClosedByTheUser_LeavesNoWatchUntilTheNextPress) {
-    drawer = Drawer::Open;
-    pressAndWait();
-    tester.clock.advance(Milliseconds(500));
-    ASSERT_TRUE(tester.warningShown());
+    ASSERT_TRUE(warningAfterPress());
 
     tester.F_Warning->close();
     EXPECT_FALSE(tester.blinking());

@@ -1,11 +1,23 @@
-# Sourced by the scripts that run the virtual printer on loopback for a demonstration.
-# start_virtual_printer BINARY OUTPUT_DIR LOG [OPTIONS...] starts it on 127.0.0.1:9100, or
-# on another loopback address when that port is taken, waits until it listens, and sets
-# PRINTER_ADDRESS and PRINTER_PID. The caller stops it (stop_virtual_printer).
+# Sourced by the demonstration scripts. Sets root (the repository) and build (their build
+# tree, build/demo).
+#
+# build_demo TARGET... sets the machine up and builds the targets (Release).
+# start_virtual_printer OUTPUT_DIR LOG [OPTIONS...] starts the virtual printer on
+# 127.0.0.1:9100, or on another loopback address when that port is taken, waits until it
+# listens, and sets PRINTER_ADDRESS and PRINTER_PID; stop_virtual_printer stops it.
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$root/build/demo"
+
+build_demo() {
+  "$root/scripts/setup.sh"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null
+}
 
 start_virtual_printer() {
-  local binary="$1" output="$2" log="$3"
-  shift 3
+  local output="$1" log="$2"
+  shift 2
   PRINTER_ADDRESS=""
   local candidate
   for candidate in 127.0.0.1 127.0.91.1 127.0.91.2 127.0.91.3 127.0.91.4; do
@@ -19,7 +31,7 @@ start_virtual_printer() {
     return 1
   fi
   mkdir -p "$output"
-  "$binary" --bind "$PRINTER_ADDRESS" --port 9100 --output "$output" --no-stdin-control "$@" \
+  "$build/virtual_printer/mtx_virtual_printer" --bind "$PRINTER_ADDRESS" --port 9100 --output "$output" --no-stdin-control "$@" \
     </dev/null >"$log" 2>&1 &
   PRINTER_PID=$!
   local _
