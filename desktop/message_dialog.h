@@ -32,7 +32,8 @@ enum Button : unsigned {
 };
 using ButtonSet = unsigned;
 
-// What a dialog ends with; 0 when it was closed without pressing a button.
+// What a dialog ends with. Closing it without a button (Esc, the close box) gives the
+// result of its escape button (No or Cancel where shown), or mrNone without one.
 enum ModalResult : int {
     mrNone = 0,
     mrOk = 1,
@@ -58,7 +59,7 @@ QString dialogTitle(MessageType type);
 // Each button carries its modal result; see modalResultOf().
 std::unique_ptr<QMessageBox> createMessageDialog(QWidget *parent, MessageType type, const QString &text, ButtonSet buttons,
                                                   int defaultResult);
-// The modal result of the button that closed `dialog`, or mrNone.
+// The modal result of the button that closed `dialog` (see ModalResult).
 int modalResultOf(const QMessageBox &dialog);
 
 // Runs a dialog modally and returns its modal result. An empty `title` keeps the type's.

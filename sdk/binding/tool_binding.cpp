@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -24,19 +25,26 @@ namespace {
 PrinterHandle liveHandle = 0;  // 0: no session
 PrinterHandle lastIssued = 0;
 
+void logLine(const std::string &text) { DoLog(text.c_str(), static_cast<int>(text.size())); }
+
 PrinterHandle issueHandle() {
     lastIssued = lastIssued == INT32_MAX ? 1 : lastIssued + 1;
     liveHandle = lastIssued;
     return liveHandle;
 }
 
-void endLiveSession() {
-    if (liveHandle == 0) return;
+// False when the session's USB interface could not be released: the SDK then keeps the
+// device open, and opening over it would leak the device handle and its context.
+bool endLiveSession() {
+    if (liveHandle == 0) return true;
     ClosePort();
+    if (gDev_handle != nullptr) {
+        logLine("POS_Port_OpenA() the open USB session cannot be closed");
+        return false;
+    }
     liveHandle = 0;
+    return true;
 }
-
-void logLine(const std::string &text) { DoLog(text.c_str(), static_cast<int>(text.size())); }
 
 int openSerial(const SerialPort &port) {
     if (OpenPort(PORT_SERIAL, port.device.c_str()) != 0) return kPortNotOpened;
@@ -52,8 +60,10 @@ int openSerial(const SerialPort &port) {
 
 int openUsb() { return OpenPort(PORT_USB, "KX-USB1") == 0 ? 0 : kPortNotOpened; }
 
-// Connects with a time limit, so that a switched-off printer costs seconds, not minutes.
-int connectWithin(const addrinfo &address, std::chrono::milliseconds limit) {
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Connects by `deadline`, so that a switched-off printer costs seconds, not minutes.
+int connectBy(const addrinfo &address, Deadline deadline) {
     int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
     if (fd < 0) return -1;
     if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
@@ -64,7 +74,8 @@ int connectWithin(const addrinfo &address, std::chrono::milliseconds limit) {
         pollfd wait{fd, POLLOUT, 0};
         int ready;
         do {
-            ready = poll(&wait, 1, static_cast<int>(limit.count()));
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            ready = poll(&wait, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
         } while (ready < 0 && errno == EINTR);
         int error = 0;
         socklen_t length = sizeof error;
@@ -91,9 +102,11 @@ int openNetwork(const NetworkPort &port) {
         logLine("POS_Port_OpenA() host not found: " + port.host);
         return kPortNotOpened;
     }
+    // One limit for all the addresses a name has.
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
     int fd = -1;
     for (const addrinfo *address = found; address != nullptr && fd < 0; address = address->ai_next) {
-        fd = connectWithin(*address, std::chrono::milliseconds(kConnectTimeoutMs));
+        fd = connectBy(*address, deadline);
     }
     freeaddrinfo(found);
     if (fd < 0) {
@@ -119,7 +132,7 @@ bool isLive(PrinterHandle handle) { return liveHandle != 0 && handle == liveHand
 PrinterHandle POS_Port_OpenA(const char *name, int portType, int, int) {
     std::optional<PortName> port = name != nullptr ? parsePortName(name, portType) : std::nullopt;
     if (!port) return kBadPortName;
-    endLiveSession();
+    if (!endLiveSession()) return kPortNotOpened;
     const int result = std::visit(Opener{}, *port);
     return result == 0 ? issueHandle() : result;
 }

@@ -24,7 +24,8 @@ using PrinterHandle = std::int32_t;
 //                 1 or 2 stop bits.
 //   kPortUsb      "KX-USB1": the printer-class USB interface of the first MTX-R410 found.
 //   kPortNetwork  "host" or "host:port": an IPv4 address or a host name; port 9100 when
-//                 none is given. The connection attempt gives up after kConnectTimeoutMs.
+//                 none is given. Connecting gives up kConnectTimeoutMs after the name
+//                 was looked up, whatever number of addresses the name has.
 inline constexpr int kPortSerial = 1000;
 inline constexpr int kPortUsb = 1002;
 inline constexpr int kPortNetwork = 1003;
@@ -53,7 +54,8 @@ inline constexpr int kDrawerClosed = 5;
 // Opens the printer named by `name` on a port of type `portType`; the two trailing
 // arguments are reserved and ignored. Returns the new live handle (> 0), or kBadPortName,
 // kPortNotOpened or kLineNotSet; a refused name leaves a live session as it was, a failed
-// open leaves none.
+// open leaves none. A live USB session whose interface cannot be released stays live,
+// and the open fails with kPortNotOpened, rather than leak the device.
 PrinterHandle POS_Port_OpenA(const char *name, int portType, int reserved1, int reserved2);
 
 // Each returns the SDK function's result (0 success, negative failure) or kNotLiveHandle.

@@ -1,6 +1,7 @@
 // A clock that tests move by hand. Timers fire only inside advance(), in the order they
 // fall due; a sleep moves time on without firing anything (the window is blocked), and
 // a timer that fell due meanwhile fires once at the next advance, as a late timer does.
+// A handler may enable, disable or destroy other timers, but not destroy its own.
 #pragma once
 
 #include <vector>

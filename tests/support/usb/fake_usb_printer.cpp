@@ -178,6 +178,7 @@ struct FakeUsbPrinter::Impl {
     bool driverBound = true;
     bool claimed = false;
     bool claimRefused = false;
+    bool releaseRefused = false;
     int detachCount = 0;
 
     Impl() : bed(umockdev_testbed_new()) {
@@ -296,6 +297,8 @@ struct FakeUsbPrinter::Impl {
                 complete(client, -1, EBUSY);  // as the kernel while a driver holds the interface
             } else if (!claim && !claimed) {
                 complete(client, -1, EINVAL);
+            } else if (!claim && releaseRefused) {
+                complete(client, -1, EBUSY);
             } else {
                 claimed = claim;
                 complete(client, 0, 0);
@@ -519,6 +522,11 @@ void FakeUsbPrinter::setOutBlocked(bool blocked) {
 void FakeUsbPrinter::setClaimRefused(bool refused) {
     std::lock_guard lock(impl_->mutex);
     impl_->claimRefused = refused;
+}
+
+void FakeUsbPrinter::setReleaseRefused(bool refused) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->releaseRefused = refused;
 }
 
 int FakeUsbPrinter::detachCount() const {

@@ -51,7 +51,8 @@ public:
     // With nothing queued an IN transfer stays pending, as with a silent printer.
     void queueReply(Bytes reply);
     // Queues answer()'s bytes as a reply each time an OUT transfer ends with `trigger`:
-    // a printer whose state the test changes between queries.
+    // a printer whose state the test changes between queries. answer() runs on the
+    // emulated device's thread with the printer locked: it must not call this object.
     void answerOn(Bytes trigger, std::function<Bytes()> answer);
     // Waits until an IN transfer is pending on the printer; false on time-out.
     bool waitForPendingRead(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
@@ -71,6 +72,8 @@ public:
     void setOutBlocked(bool blocked);
     // While refused, claiming interface 0 fails as if another program held it.
     void setClaimRefused(bool refused);
+    // While refused, releasing the claimed interface 0 fails (the device stays claimed).
+    void setReleaseRefused(bool refused);
 
     int detachCount() const;
     bool interfaceClaimed() const;

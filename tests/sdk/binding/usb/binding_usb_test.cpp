@@ -47,6 +47,22 @@ TEST_F(BindingUsb, ReopenWithoutClose_HoldsOneDeviceHandle) {
     EXPECT_FALSE(printer->interfaceClaimed());
 }
 
+TEST_F(BindingUsb, SessionThatCannotBeReleased_StaysLiveInsteadOfLeaking) {
+    const binding::PrinterHandle live = binding::POS_Port_OpenA("KX-USB1", binding::kPortUsb, 0, 0);
+    ASSERT_GT(live, 0);
+    printer->setReleaseRefused(true);
+
+    EXPECT_EQ(binding::POS_Port_OpenA("KX-USB1", binding::kPortUsb, 0, 0), binding::kPortNotOpened);
+    EXPECT_TRUE(waitForOpenNodes(*printer, 1));
+    EXPECT_EQ(binding::POS_Control_CashDraw(live, 1, 5, 5), 0);
+
+    printer->setReleaseRefused(false);
+    const binding::PrinterHandle next = binding::POS_Port_OpenA("KX-USB1", binding::kPortUsb, 0, 0);
+    EXPECT_GT(next, live);
+    EXPECT_TRUE(waitForOpenNodes(*printer, 1));
+    EXPECT_EQ(binding::POS_Control_CashDraw(live, 1, 5, 5), binding::kNotLiveHandle);
+}
+
 TEST_F(BindingUsb, UnpluggedPrinter_FailsCallsWithoutCrashing) {
     const binding::PrinterHandle handle = binding::POS_Port_OpenA("KX-USB1", binding::kPortUsb, 0, 0);
     ASSERT_GT(handle, 0);
