@@ -122,11 +122,28 @@ TEST(Drawer, WithoutADelayItStaysOpenUntilClosed) {
     EXPECT_FALSE(printer.status().drawerOpen);
 }
 
-TEST(Identity, PrinterInfoAnswersTheModelName) {
-    VirtualPrinter printer;
-    EXPECT_EQ(printer.feed(bytesOf("\x1dI\x42"s)), bytesOf("_MTX-R410\0"s));
-    printer.feed(bytesOf("\x1b\x09\x1b\x1c\x05R410B\x1b\x15"s));
-    EXPECT_EQ(printer.feed(bytesOf("\x1dI\x42"s)), bytesOf("_R410B\0"s));
+struct PrinterInfoCase {
+    const char *name;
+    std::string setup;  // configuration commands sent first
+    std::string request;
+    std::string reply;
+};
+
+TEST(Identity, PrinterInfoAnswersTheStoredMakerAndModel) {
+    const std::string renameMaker = "\x1b\x09\x1b\x1b\x04" "ACME\x1b\x15"s;
+    const std::string renameModel = "\x1b\x09\x1b\x1c\x05" "R410B\x1b\x15"s;
+    const PrinterInfoCase cases[] = {
+        {"factory maker", "", "\x1dI\x42", "_VORN\0"s},
+        {"factory model", "", "\x1dI\x43", "_MTX-R410\0"s},
+        {"stored maker", renameMaker, "\x1dI\x42", "_ACME\0"s},
+        {"stored model", renameModel, "\x1dI\x43", "_R410B\0"s},
+        {"maker kept when the model changes", renameModel, "\x1dI\x42", "_VORN\0"s},
+    };
+    for (const PrinterInfoCase &c : cases) {
+        VirtualPrinter printer;
+        printer.feed(bytesOf(c.setup));
+        EXPECT_EQ(printer.feed(bytesOf(c.request)), bytesOf(c.reply)) << c.name;
+    }
 }
 
 TEST(Identity, TaskStatusEchoesTheProcessId) {

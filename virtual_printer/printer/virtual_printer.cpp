@@ -276,7 +276,8 @@ struct VirtualPrinter::Impl {
             case 2: case 50: replies.push_back(0x02); break;  // type: autocutter fitted
             case 3: case 51: replies.push_back(0x10); break;  // version id
             case 65: text("1.00"); break;
-            case 66: case 67: text(settings.model); break;
+            case 66: text(settings.maker); break;
+            case 67: text(settings.model); break;
             case 68: text("VP0000001"); break;
             default: break;
         }
