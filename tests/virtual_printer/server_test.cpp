@@ -51,6 +51,14 @@ Bytes readExactly(int fd, std::size_t count) {
     return out;
 }
 
+// True once the peer has closed the connection (within five seconds).
+bool closedByPeer(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return false;
+    char byte;
+    return read(fd, &byte, 1) == 0;
+}
+
 std::string fileText(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -94,6 +102,44 @@ TEST(TcpServing, QuietPeriodEndsTheReceiptWhileConnected) {
     EXPECT_FALSE(host.waitForPage(1).empty());
     ASSERT_EQ(write(fd, "two\n", 4), 4);
     EXPECT_FALSE(host.waitForPage(2).empty());
+    close(fd);
+}
+
+TEST(TcpServing, IdleClientIsClosedAndTheWaitingOneServed) {
+    ServerOptions options;
+    options.idleTimeout = std::chrono::milliseconds(200);
+    PrinterHost host(options);
+    const auto connected = std::chrono::steady_clock::now();
+    int idle = connectTo(host.address());
+    ASSERT_GE(idle, 0);
+    int waiting = connectTo(host.address());
+    ASSERT_GE(waiting, 0);
+    ASSERT_EQ(write(waiting, "\x10\x04\x01", 3), 3);
+    EXPECT_EQ(readExactly(waiting, 1), Bytes{0x16});
+    EXPECT_TRUE(closedByPeer(idle));
+    EXPECT_GE(std::chrono::steady_clock::now() - connected, options.idleTimeout);
+    std::vector<std::string> reports = host.reports();
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "connection closed: idle for 200 ms"), reports.end());
+    close(idle);
+    close(waiting);
+}
+
+TEST(TcpServing, PollingClientKeepsItsConnection) {
+    ServerOptions options;
+    options.idleTimeout = std::chrono::milliseconds(400);
+    PrinterHost host(options);
+    int fd = connectTo(host.address());
+    ASSERT_GE(fd, 0);
+    const auto end = std::chrono::steady_clock::now() + 3 * options.idleTimeout;
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_EQ(write(fd, "\x10\x04\x01", 3), 3);
+        ASSERT_EQ(readExactly(fd, 1), Bytes{0x16});
+        // A quarter of the time-out between queries, in which the printer sends nothing.
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 100), 0);
+    }
+    std::vector<std::string> reports = host.reports();
+    EXPECT_TRUE(std::none_of(reports.begin(), reports.end(), [](const std::string &line) { return line.starts_with("connection closed"); }));
     close(fd);
 }
 

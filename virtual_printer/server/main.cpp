@@ -20,6 +20,7 @@ Transports:
   --port N                TCP port (default 9100; 0 picks a free one)
   --no-tcp                no TCP listener
   --pty                   also serve a pseudo-terminal; its path is printed
+  --idle-timeout-ms N     close a TCP connection silent this long (default 90000; 0 never)
 Output:
   --output DIR            folder for the pages (default ./vp-output)
   --quiet-ms N            a pause this long ends the receipt (default 2000)
@@ -67,6 +68,7 @@ vp::ServerOptions parse(int argc, char **argv) {
             std::exit(0);
         } else if (option == "--bind") options.bindAddress = value();
         else if (option == "--port") options.port = number(value(), option);
+        else if (option == "--idle-timeout-ms") options.idleTimeout = std::chrono::milliseconds(number(value(), option));
         else if (option == "--no-tcp") options.tcp = false;
         else if (option == "--pty") options.pty = true;
         else if (option == "--output") options.outputDir = value();

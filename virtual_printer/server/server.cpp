@@ -207,10 +207,41 @@ struct Server::Impl {
         takeInput(ptyMaster.get(), chunk, static_cast<std::size_t>(n));
     }
 
+    std::optional<Clock::time_point> quietDeadline() const {
+        if (!lastInput) return std::nullopt;
+        return *lastInput + options.quietPeriod;
+    }
+
+    std::optional<Clock::time_point> idleDeadline() const {
+        if (!client || options.idleTimeout.count() <= 0) return std::nullopt;
+        return clientActivity + options.idleTimeout;
+    }
+
     int pollTimeout() const {
-        if (!lastInput) return -1;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*lastInput + options.quietPeriod - Clock::now());
+        std::optional<Clock::time_point> deadline = quietDeadline();
+        if (auto idle = idleDeadline(); idle && (!deadline || *idle < *deadline)) deadline = idle;
+        if (!deadline) return -1;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
         return static_cast<int>(std::max<long long>(0, left.count()));
+    }
+
+    void acceptClient() {
+        client = Fd(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        clientActivity = Clock::now();
+    }
+
+    void closeClient() {
+        endOfInput(-1);
+        client.reset();
+    }
+
+    void expireTimers() {
+        const Clock::time_point now = Clock::now();
+        if (auto quiet = quietDeadline(); quiet && *quiet <= now) endOfInput(client ? client.get() : ptyMaster.get());
+        if (auto idle = idleDeadline(); idle && *idle <= now) {
+            closeClient();
+            report("connection closed: idle for " + std::to_string(options.idleTimeout.count()) + " ms");
+        }
     }
 
     void run() {
@@ -237,22 +268,18 @@ struct Server::Impl {
                 if (errno == EINTR) continue;
                 fail("poll");
             }
-            if (ready == 0) {
-                endOfInput(client ? client.get() : ptyMaster.get());
-                continue;
-            }
             if (fds[wakeAt].revents) return endOfInput(-1);
-            if (listenAt && fds[*listenAt].revents) client = Fd(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (clientAt && fds[*clientAt].revents) {
                 std::uint8_t chunk[65536];
                 ssize_t n = recv(client.get(), chunk, sizeof chunk, 0);
                 if (n > 0) {
+                    clientActivity = Clock::now();
                     takeInput(client.get(), chunk, static_cast<std::size_t>(n));
                 } else if (n == 0 || errno != EINTR) {
-                    endOfInput(-1);
-                    client.reset();
+                    closeClient();
                 }
             }
+            if (listenAt && fds[*listenAt].revents) acceptClient();
             if (ptyAt && fds[*ptyAt].revents) readPty();
             if (stdinAt && fds[*stdinAt].revents) {
                 char chunk[1024];
@@ -282,6 +309,8 @@ struct Server::Impl {
                 if (!controlLines(c.buffer, [fd](const std::string &text) { sendAll(fd, text + "\n"); })) return endOfInput(-1);
             }
             std::erase_if(controlClients, [](const ControlClient &c) { return !c.fd; });
+            // After the input, so that bytes arriving as a deadline passes still count.
+            expireTimers();
         }
     }
 
@@ -299,6 +328,7 @@ struct Server::Impl {
     std::string slavePath;
     LineSettings lineSettings;
     std::optional<Clock::time_point> lastInput;
+    Clock::time_point clientActivity;
     std::function<void(const std::string &)> reporter;
 };
 

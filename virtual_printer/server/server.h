@@ -20,6 +20,9 @@ struct ServerOptions {
     std::string outputDir = "vp-output";
     // Input that pauses this long ends the receipt in progress.
     std::chrono::milliseconds quietPeriod{2000};
+    // A TCP connection on which nothing arrives this long is closed, so that a client
+    // that went silent does not keep the printer from everyone else; zero for never.
+    std::chrono::milliseconds idleTimeout{90000};
     bool controlOnStdin = true;
     std::string controlSocket;  // path of a local socket for control lines; empty for none
     PrinterOptions printer;
