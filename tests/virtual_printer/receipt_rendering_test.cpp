@@ -96,6 +96,43 @@ TEST(ReceiptRendering, ColumnImageOfTwentyFourDotColumnsAtFullDensity) {
     EXPECT_EQ(inkOf(page).width(), 3);
 }
 
+struct UpcECase {
+    const char *upcA;   // 11 digits, or 12 with the check digit
+    const char *upcE;   // the same number in its 7-digit UPC-E form
+};
+
+TEST(ReceiptRendering, UpcEGivenAsUpcAPrintsItsShortForm) {
+    const UpcECase cases[] = {
+        {"01200000345", "0123450"},   // maker ends in 000, 100 or 200
+        {"01230000045", "0123453"},   // maker ends in 00
+        {"01234000005", "0123454"},   // maker ends in 0
+        {"01234500006", "0123456"},   // product 5-9
+        {"012345000065", "0123456"},  // with its check digit
+        {"11234500007", "1123457"},   // number system 1
+    };
+    for (const UpcECase &c : cases) {
+        for (std::uint8_t m : {1, 66}) {
+            auto barcode = [m](const std::string &data) {
+                return m == 1 ? "\x1dk\x01"s + data + '\0' : "\x1dk\x42"s + static_cast<char>(data.size()) + data;
+            };
+            PrintedPage shortForm = printOne(barcode(c.upcE));
+            PrintedPage longForm = printOne(barcode(c.upcA));
+            EXPECT_GT(inkOf(shortForm).width(), 0) << c.upcE;
+            EXPECT_EQ(longForm.dots, shortForm.dots) << c.upcA << ", m " << int{m};
+        }
+    }
+}
+
+TEST(ReceiptRendering, UpcANumberWithoutAUpcEFormPrintsNothing) {
+    for (const char *data : {"01234500001", "21234500006", "012345000064"}) {
+        VirtualPrinter printer;
+        printer.feed(bytesOf("\x1dk\x01"s + data + '\0'));
+        EXPECT_NE(printer.transcript().back().find("barcode not printed"), std::string::npos) << data;
+        printer.endOfInput();
+        EXPECT_TRUE(printer.takePages().empty()) << data;
+    }
+}
+
 TEST(ReceiptRendering, DoubleWidthAndHeightDoubleTheInk) {
     InkBox normal = inkOf(printOne("H\n"));
     InkBox wide = inkOf(printOne("\x1b!\x20H\n"s));

@@ -18,9 +18,10 @@ namespace {
 
 using test::PrinterHost;
 
-// Every symbol zbarimg finds, as "TYPE:data" lines.
+// Every symbol zbarimg finds, as "TYPE:data" lines. UPC-E is named as such rather than
+// as the EAN-13 it expands to, so that a UPC-A symbol of the same number does not pass.
 std::string zbarRead(const std::string &png) {
-    std::string command = "zbarimg --quiet '" + png + "' 2>/dev/null";
+    std::string command = "zbarimg --quiet -Supce.enable '" + png + "' 2>/dev/null";
     std::string out;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -65,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LinearCase{"Ean8SecondForm", 68, "96385074", "EAN-8:96385074"},
                       // zbarimg reports UPC-A as the EAN-13 it is part of.
                       LinearCase{"UpcA", 65, "725272730706", "EAN-13:0725272730706"},
+                      LinearCase{"UpcE", 1, "0123456", "UPC-E:01234565"},
+                      LinearCase{"UpcEAsUpcA", 1, "01234500006", "UPC-E:01234565"},
+                      LinearCase{"UpcEAsUpcAWithCheckDigit", 1, "012345000065", "UPC-E:01234565"},
+                      LinearCase{"UpcEAsUpcASecondForm", 66, "01234500006", "UPC-E:01234565"},
+                      LinearCase{"UpcEAsUpcAWithCheckDigitSecondForm", 66, "012345000065", "UPC-E:01234565"},
                       LinearCase{"Code39", 69, "R410-000123", "CODE-39:R410-000123"},
                       LinearCase{"Itf", 70, "12345678", "I2/5:12345678"},
                       LinearCase{"Code93", 72, "MTX R410", "CODE-93:MTX R410"},

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vp {
 namespace {
@@ -53,6 +54,28 @@ SymbolPtr encode(int symbology, std::string_view data, std::string &error,
     return symbol;
 }
 
+// UPC-E is UPC-A with zeros suppressed. A UPC-A number N MMMMM PPPPP [C] with such zeros
+// gives its UPC-E form N dddddd [C], the last of the six digits telling where the zeros
+// were; the check digit is the same for both.
+std::optional<std::string> upcEFromUpcA(std::string_view upcA) {
+    if (upcA[0] != '0' && upcA[0] != '1') return std::nullopt;
+    const std::string maker(upcA.substr(1, 5));
+    const std::string product(upcA.substr(6, 5));
+    std::string six;
+    if (maker[2] <= '2' && maker.ends_with("00") && product.starts_with("00")) {
+        six = maker.substr(0, 2) + product.substr(2) + maker[2];
+    } else if (maker.ends_with("00") && product.starts_with("000")) {
+        six = maker.substr(0, 3) + product.substr(3) + '3';
+    } else if (maker.ends_with('0') && product.starts_with("0000")) {
+        six = maker.substr(0, 4) + product[4] + '4';
+    } else if (product.starts_with("0000") && product[4] >= '5') {
+        six = maker + product[4];
+    } else {
+        return std::nullopt;
+    }
+    return upcA[0] + six + std::string(upcA.substr(11));
+}
+
 }  // namespace
 
 std::optional<LinearSymbol> drawLinearSymbol(LinearSymbology symbology, std::string_view data, int moduleWidth,
@@ -60,6 +83,16 @@ std::optional<LinearSymbol> drawLinearSymbol(LinearSymbology symbology, std::str
     if (data.empty()) {
         error = "no data";
         return std::nullopt;
+    }
+    std::string upcE;
+    if (symbology == LinearSymbology::UpcE && (data.size() == 11 || data.size() == 12)) {
+        auto shortened = upcEFromUpcA(data);
+        if (!shortened) {
+            error = "UPC-A number without a UPC-E form";
+            return std::nullopt;
+        }
+        upcE = *shortened;
+        data = upcE;
     }
     int zintId = zintSymbology(symbology);
     // EAN data with its check digit (13 or 8 digits) is checked rather than completed.
