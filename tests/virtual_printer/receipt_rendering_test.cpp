@@ -133,6 +133,41 @@ TEST(ReceiptRendering, UpcANumberWithoutAUpcEFormPrintsNothing) {
     }
 }
 
+struct Pdf417Case {
+    const char *name;
+    std::string settings;  // GS ( k functions sent before the data
+    int rows;
+    int modulesAcross;     // 2 columns: 69 + 2 * 17 standard, 35 + 2 * 17 truncated
+};
+
+std::string pdf417Function(char function, char n) { return "\x1d(k\x03\x00\x30"s + function + n; }
+
+TEST(ReceiptRendering, Pdf417HonoursRowsAndTruncation) {
+    const Pdf417Case cases[] = {
+        {"automatic rows", "", 10, 103},
+        {"12 rows", pdf417Function('B', 12), 12, 103},
+        {"20 rows", pdf417Function('B', 20), 20, 103},
+        {"91 rows is out of range", pdf417Function('B', 91), 10, 103},
+        {"truncated", pdf417Function('F', 1), 10, 69},
+        {"truncated, 12 rows", pdf417Function('F', 1) + pdf417Function('B', 12), 12, 69},
+    };
+    const std::string data = "MTX-R410 receipt";
+    // Two columns, modules 2 dots wide and rows 3 modules high: 6 dots per row.
+    const std::string layout = pdf417Function('A', 2) + pdf417Function('C', 2) + pdf417Function('D', 3);
+    const std::string store = "\x1d(k"s + static_cast<char>(data.size() + 3) + "\x00\x30P0"s + data;
+    for (const Pdf417Case &c : cases) {
+        VirtualPrinter printer;
+        printer.feed(bytesOf(layout + c.settings + store + pdf417Function('Q', '0')));
+        for (const std::string &line : printer.transcript()) EXPECT_EQ(line.find(" -- "), std::string::npos) << c.name << ": " << line;
+        printer.endOfInput();
+        std::vector<PrintedPage> pages = printer.takePages();
+        ASSERT_EQ(pages.size(), 1u) << c.name;
+        InkBox ink = inkOf(pages[0]);
+        EXPECT_EQ(ink.height(), c.rows * 6) << c.name;
+        EXPECT_EQ(ink.width(), c.modulesAcross * 2) << c.name;
+    }
+}
+
 TEST(ReceiptRendering, DoubleWidthAndHeightDoubleTheInk) {
     InkBox normal = inkOf(printOne("H\n"));
     InkBox wide = inkOf(printOne("\x1b!\x20H\n"s));

@@ -122,17 +122,19 @@ std::optional<Bitmap> drawMatrixSymbol(MatrixSymbology symbology, std::string_vi
         error = "no data";
         return std::nullopt;
     }
-    int zintId = symbology == MatrixSymbology::Qr ? BARCODE_QRCODE
-                 : symbology == MatrixSymbology::Pdf417 ? BARCODE_PDF417
-                                                        : BARCODE_DATAMATRIX;
-    auto configureFor = [](const MatrixOptions &opts) {
-        return [opts](zint_symbol &symbol) {
-            if (symbol.symbology == BARCODE_QRCODE) {
+    int zintId = symbology == MatrixSymbology::Qr       ? BARCODE_QRCODE
+                 : symbology == MatrixSymbology::DataMatrix ? BARCODE_DATAMATRIX
+                 : options.truncated                        ? BARCODE_PDF417COMP
+                                                            : BARCODE_PDF417;
+    auto configureFor = [symbology](const MatrixOptions &opts) {
+        return [symbology, opts](zint_symbol &symbol) {
+            if (symbology == MatrixSymbology::Qr) {
                 symbol.option_1 = opts.errorCorrection >= 1 && opts.errorCorrection <= 4 ? opts.errorCorrection : 2;
                 if (opts.size >= 1 && opts.size <= 40) symbol.option_2 = opts.size;
-            } else if (symbol.symbology == BARCODE_PDF417) {
+            } else if (symbology == MatrixSymbology::Pdf417) {
                 if (opts.errorCorrection >= 0 && opts.errorCorrection <= 8) symbol.option_1 = opts.errorCorrection;
                 if (opts.size >= 1 && opts.size <= 30) symbol.option_2 = opts.size;
+                if (opts.rows >= 3 && opts.rows <= 90) symbol.option_3 = opts.rows;
             }
         };
     };

@@ -32,6 +32,8 @@ struct MatrixOptions {
     int rowHeight = 3;       // PDF417: module heights per row
     int errorCorrection = -1; // QR: 1-4 (L M Q H), PDF417: 0-8; out of range: QR M, PDF417 automatic
     int size = 0;            // QR version, PDF417 columns; 0 automatic
+    int rows = 0;            // PDF417 rows, 3-90; 0 automatic
+    bool truncated = false;  // PDF417 without the right row indicators, ending in one bar
 };
 
 // The symbol with a quiet zone of four modules around it.

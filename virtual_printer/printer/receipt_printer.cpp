@@ -197,12 +197,18 @@ std::string ReceiptPrinter::apply2DFunction(const Bytes &data) {
     auto parameter = [&](std::size_t i) { return i < data.size() ? data[i] : 0; };
     switch (function) {
         case 65: break;  // model or columns
-        case 66: break;  // PDF417 rows
+        case 66:
+            if (!qr && (parameter(2) == 0 || (parameter(2) >= 3 && parameter(2) <= 90))) options.rows = parameter(2);
+            break;
         case 67: options.moduleSize = std::clamp<int>(parameter(2), 1, kMaxModuleSize); break;
         case 68: if (!qr) options.rowHeight = std::clamp<int>(parameter(2), 1, 8); break;
         case 69:
             if (qr) options.errorCorrection = std::clamp(parameter(2) - 47, 1, 4);
             else if (parameter(2) == 48) options.errorCorrection = std::clamp(parameter(3) - 48, 0, 8);
+            break;
+        case 70:
+            if (qr) return "function 70 not supported";
+            if (parameter(2) <= 1) options.truncated = parameter(2) == 1;
             break;
         case 80: stored = asString(data, 3); break;
         case 81: return printSymbol(qr ? MatrixSymbology::Qr : MatrixSymbology::Pdf417, stored, options);
