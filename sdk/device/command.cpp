@@ -18,7 +18,10 @@ int sendBytes(const void *bytes, int len) {
     // because reads share it.
     al.cmdBuf = static_cast<unsigned char *>(const_cast<void *>(bytes));
     al.cmdBufLen = len;
-    return writeData(&al);
+    const int sent = writeData(&al);
+    // The bytes may be a finished call's frame or a freed block: al must not keep them.
+    emptyAttribute(&al);
+    return sent;
 }
 
 int readReply(int len) {
@@ -27,7 +30,9 @@ int readReply(int len) {
     emptyAttribute(&al);
     al.cmdBuf = gRcvBuf;
     al.cmdBufLen = gRcvBufLen;
-    return readData(&al);
+    const int received = readData(&al);
+    emptyAttribute(&al);
+    return received;
 }
 
 bool sendCommandLogged(const char *name, int len) {

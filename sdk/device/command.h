@@ -8,6 +8,7 @@ namespace ostrel {
 int sendCommand(int len);
 
 // Sends the caller's own bytes through writeData(&al); len 0 means NUL-terminated text.
+// Like readReply, it leaves al cleared, pointing at nothing.
 int sendBytes(const void *bytes, int len);
 
 // Clears gRcvBuf, sets gRcvBufLen to len and reads the reply through readData(&al).

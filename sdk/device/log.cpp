@@ -8,18 +8,108 @@
 #include <cstring>
 #include <ctime>
 
+#include "device/log_file.h"
 #include "ostrel.h"
+
+namespace ostrel::logfile {
 
 namespace {
 
 constexpr const char *kLogDirFormat = "/tmp/%s";
 constexpr const char *kLogFileName = "kvexLog.log";
-constexpr size_t kLineBufSize = 1024;
-constexpr size_t kStampLen = 20;  // "YYYY-MM-DD hh:mm:ss "
-constexpr size_t kMaxTextLen = kLineBufSize - kStampLen - 4;  // brackets and CR LF
+constexpr std::size_t kStampLen = 20;  // "YYYY-MM-DD hh:mm:ss "
+constexpr std::size_t kMaxTextLen = kLineCapacity - kStampLen - 4;  // brackets and CR LF
 
-// A write that a signal interrupts is finished rather than leaving half a line.
-void writeWhole(int fd, const char *bytes, size_t len) {
+// The file held open between lines, and which file it is.
+struct HeldFile {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+HeldFile held;
+
+void release() {
+    if (held.fd >= 0) close(held.fd);
+    held = {};
+}
+
+// The file lives in world-writable /tmp: the path must still name the held file itself,
+// a regular file and not a link planted in its place.
+bool pathNamesHeldFile(const char *path, off_t &size) {
+    struct stat st{};
+    if (held.fd < 0 || lstat(path, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) || st.st_dev != held.device || st.st_ino != held.inode) return false;
+    size = st.st_size;
+    return true;
+}
+
+// Never through a link, never blocking on a FIFO or a device, and only a regular file.
+bool hold(const char *path, off_t &size) {
+    release();
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    held = {fd, st.st_dev, st.st_ino};
+    size = st.st_size;
+    return true;
+}
+
+// The stamp changes once a second; lines within that second reuse it.
+std::size_t formatStamp(char *out) {
+    static std::time_t stampTime = -1;
+    static char stamp[kStampLen + 1];
+    static std::size_t stampLen = 0;
+    const std::time_t now = std::time(nullptr);
+    if (now != stampTime) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        int n = std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900,
+                              local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        stampLen = n > 0 ? static_cast<std::size_t>(n) : 0;
+        stampTime = now;
+    }
+    std::memcpy(out, stamp, stampLen);
+    return stampLen;
+}
+
+}  // namespace
+
+int open(off_t &size) {
+    char path[64];
+    std::snprintf(path, sizeof path, kLogDirFormat, kLogFileName);
+    if (!pathNamesHeldFile(path, size) && !hold(path, size)) {
+        std::puts("DoLog() ab fp==NULL!");
+        std::fflush(stdout);
+        return -1;
+    }
+    return held.fd;
+}
+
+bool emptiedAtLimit(int fd, off_t size) {
+    if (size <= static_cast<off_t>(MAXLOGFILESIZE)) return false;
+    std::printf("DoLog() fileSize>MAXLOGFILESIZE ! fileSize=%d\r\n", static_cast<int>(size));
+    if (ftruncate(fd, 0) != 0) std::puts("DoLog() w+ fp==NULL!");
+    std::fflush(stdout);
+    return true;
+}
+
+std::size_t formatLine(char (&line)[kLineCapacity], const char *text, int len) {
+    std::size_t used = formatStamp(line);
+    const std::size_t textLen = static_cast<std::size_t>(len) < kMaxTextLen ? static_cast<std::size_t>(len) : kMaxTextLen;
+    line[used++] = '[';
+    std::memcpy(line + used, text, textLen);
+    used += textLen;
+    line[used++] = ']';
+    line[used++] = '\r';
+    line[used++] = '\n';
+    return used;
+}
+
+void writeWhole(int fd, const char *bytes, std::size_t len) {
     while (len > 0) {
         ssize_t n = write(fd, bytes, len);
         if (n < 0) {
@@ -27,60 +117,23 @@ void writeWhole(int fd, const char *bytes, size_t len) {
             return;
         }
         bytes += n;
-        len -= static_cast<size_t>(n);
+        len -= static_cast<std::size_t>(n);
     }
 }
 
-size_t formatStamp(char *out) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    int n = std::snprintf(out, kStampLen + 1, "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900,
-                          local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return n > 0 ? static_cast<size_t>(n) : 0;
-}
-
-}  // namespace
+}  // namespace ostrel::logfile
 
 extern "C" {
 OSTREL_API char gLogBuf[OSTREL_BUF_SIZE] = {0};
 }
 
 extern "C" OSTREL_API void DoLog(const char *text, int len) {
+    namespace logfile = ostrel::logfile;
     if (text == nullptr || len <= 0) return;
-
-    char path[64];
-    std::snprintf(path, sizeof path, kLogDirFormat, kLogFileName);
-
-    // The file lives in world-writable /tmp: never follow a link planted there, and
-    // measure, empty and append through one descriptor so that all three act on the
-    // same file.
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        std::puts("DoLog() ab fp==NULL!");
-        std::fflush(stdout);
-        return;
-    }
-
-    off_t size = lseek(fd, 0, SEEK_END);
-    if (size > static_cast<off_t>(MAXLOGFILESIZE)) {
-        std::printf("DoLog() fileSize>MAXLOGFILESIZE ! fileSize=%d\r\n", static_cast<int>(size));
-        if (ftruncate(fd, 0) != 0) std::puts("DoLog() w+ fp==NULL!");
-        std::fflush(stdout);
-        close(fd);
-        return;
-    }
-
-    char line[kLineBufSize];
-    size_t used = formatStamp(line);
-    size_t textLen = static_cast<size_t>(len) < kMaxTextLen ? static_cast<size_t>(len) : kMaxTextLen;
-    line[used++] = '[';
-    std::memcpy(line + used, text, textLen);
-    used += textLen;
-    line[used++] = ']';
-    line[used++] = '\r';
-    line[used++] = '\n';
-
-    writeWhole(fd, line, used);
-    close(fd);
+    off_t size = 0;
+    const int fd = logfile::open(size);
+    if (fd < 0 || logfile::emptiedAtLimit(fd, size)) return;
+    char line[logfile::kLineCapacity];
+    // One write per line: lines of several processes never mix.
+    logfile::writeWhole(fd, line, logfile::formatLine(line, text, len));
 }

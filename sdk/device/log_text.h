@@ -1,7 +1,10 @@
 // Formatting of diagnostic log texts into gLogBuf (private to the SDK).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdarg>
+#include <string>
 
 namespace ostrel {
 
@@ -15,6 +18,28 @@ void logPlain(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void logPrinter(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // The same, behind the graphics module's tag and one blank.
 void logGraphic(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Plain texts for many lines in a row, written in large blocks. The file ends up byte for
+// byte as with one DoLog per line, the emptying at the size limit included, and gLogBuf
+// holds the last text, as after logPlain. Lines are in the file once the batch is
+// flushed or destroyed.
+class LogBatch {
+public:
+    LogBatch() = default;
+    ~LogBatch() { flush(); }
+    LogBatch(const LogBatch &) = delete;
+    LogBatch &operator=(const LogBatch &) = delete;
+
+    void plain(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    void flush();
+
+private:
+    void add(const char *text, int len);
+
+    bool measured_ = false;
+    off_t fileSize_ = 0;  // the file's size before the pending lines
+    std::string pending_;
+};
 
 // Writes one line to standard output and flushes it, for the few conditions that
 // are reported on the console rather than in the log.

@@ -30,6 +30,9 @@ constexpr int kClaimedInterface = 0;
 // A printer that sends nothing must not hold the caller for ever: the read gives up
 // after this long, about as long as the serial read's five one-second attempts.
 constexpr auto kReadBound = std::chrono::milliseconds(5000);
+// The dispatch's own time-out for a block; it also stands for a negative one, which
+// libusb would otherwise take as "no limit" once clamped to 0.
+constexpr int kDispatchWriteTimeoutMs = 10;
 
 // Frees the context after a failed open, so the next open starts clean.
 void releaseContext() {
@@ -57,7 +60,7 @@ int sendBlock(const unsigned char *data, int len, int timeoutMs, int *transferre
     *transferred = 0;
     if (gDev_handle == nullptr) return LIBUSB_ERROR_NO_DEVICE;
     return libusb_bulk_transfer(gDev_handle, usbctrl.bOutEndpointAddress, const_cast<unsigned char *>(data), len,
-                                transferred, static_cast<unsigned>(std::max(timeoutMs, 0)));
+                                transferred, static_cast<unsigned>(timeoutMs < 0 ? kDispatchWriteTimeoutMs : timeoutMs));
 }
 
 // Repeats bulk IN transfers into block until one brings at least one byte (whatever its

@@ -21,6 +21,7 @@ bool isBitImageMode(int m) { return m == 0 || m == 1 || m == 32 || m == 33; }
 void releasePicture() {
     std::free(m_lpBuffer);
     m_lpBuffer = nullptr;
+    ostrel::picture::notePublished(nullptr, 0);
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ void logStructureSizes() {
              kColourEntrySize);
 }
 
-void logUnusableSize(const char *function, const InfoHeader &header) {
-    logGraphic("%s() width or height outside 1..%d! biWidth=%d,biHeight=%d", function, kMaxSide, header.width,
-               header.height);
+void logUnusableSize(const char *function, const InfoHeader &header, Tagging tagging) {
+    auto log = tagging == Tagging::Graphic ? logGraphic : logPlain;
+    log("%s() width or height outside 1..%d! biWidth=%d,biHeight=%d", function, kMaxSide, header.width, header.height);
 }
 
 }  // namespace ostrel::bmp

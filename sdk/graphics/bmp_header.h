@@ -63,7 +63,9 @@ int rowBytes(int width);
 void logFileHeader(const char *name, const FileHeader &header);
 void logInfoHeader(const char *name, const InfoHeader &header);
 void logStructureSizes();
-// The tagged refusal of a picture without a usable size, under the function's name.
-void logUnusableSize(const char *function, const InfoHeader &header);
+// The refusal of a picture without a usable size, under the function's name: behind the
+// graphics tag, or plain like the rest of the CPCL command's texts.
+enum class Tagging { Graphic, Plain };
+void logUnusableSize(const char *function, const InfoHeader &header, Tagging tagging = Tagging::Graphic);
 
 }  // namespace ostrel::bmp

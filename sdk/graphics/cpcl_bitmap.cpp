@@ -54,7 +54,7 @@ extern "C" OSTREL_API int CPCL_PrintBMP(int flag, int x, int y, const char *path
     const int height = info.height;
     logPlain("width=%x,height=%x", hex(width), hex(height));
     if (!bmp::hasUsableSize(info)) {
-        bmp::logUnusableSize("CPCL_PrintBMP", info);
+        bmp::logUnusableSize("CPCL_PrintBMP", info, bmp::Tagging::Plain);
         return -1;
     }
     const int rowBytes = bmp::rowBytes(width);
@@ -82,6 +82,9 @@ extern "C" OSTREL_API int CPCL_PrintBMP(int flag, int x, int y, const char *path
     std::copy(std::begin(kLineEnd), std::end(kLineEnd), command.get() + headLen + dataSize);
     const int commandLen = headLen + dataLen + static_cast<int>(sizeof kLineEnd);
 
-    for (int i = 0; i < commandLen; ++i) logPlain("%X", command.get()[i]);
+    {
+        ostrel::LogBatch bytes;
+        for (int i = 0; i < commandLen; ++i) bytes.plain("%X", command.get()[i]);
+    }
     return ostrel::sendBytes(command.get(), commandLen) == commandLen ? 0 : -1;
 }

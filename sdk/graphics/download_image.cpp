@@ -68,6 +68,7 @@ void fillCommand(const char *function, unsigned char *command, const unsigned ch
 
 int publish(const char *function, picture::Block command, int length) {
     m_lpBuffer = command.release();
+    picture::notePublished(m_lpBuffer, static_cast<std::size_t>(length));
     logGraphic("%s() end. length=%d", function, length);
     return length;
 }

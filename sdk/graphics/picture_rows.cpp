@@ -5,6 +5,20 @@
 
 namespace ostrel::picture {
 
+namespace {
+const unsigned char *publishedBlock = nullptr;
+std::size_t publishedSize = 0;
+}  // namespace
+
+void notePublished(const unsigned char *block, std::size_t size) {
+    publishedBlock = block;
+    publishedSize = size;
+}
+
+bool withinPublished(const unsigned char *block, std::size_t bytes) {
+    return block != publishedBlock || bytes <= publishedSize;
+}
+
 Block allocateBlock(std::size_t size, unsigned char fill) {
     const std::size_t bytes = size == 0 ? 1 : size;
     // calloc leaves fresh pages untouched: a crafted header announcing a huge picture

@@ -32,4 +32,12 @@ void setFillBits(unsigned char *rows, int rowCount, int stride, int width, int r
 // stored bottom-up, the printer wants the top row first.
 void copyRowsBottomUp(const unsigned char *source, unsigned char *destination, int rowCount, int stride);
 
+// The block a loader last published in m_lpBuffer and its size. The picture globals can
+// change afterwards (a failed load validates a larger picture and leaves the block), so
+// the commands that read m_lpBuffer check their reach against this.
+void notePublished(const unsigned char *block, std::size_t size);
+// False when `block` is the published block and `bytes` reach past its end; a block the
+// caller set up itself is taken as the globals describe it.
+bool withinPublished(const unsigned char *block, std::size_t bytes);
+
 }  // namespace ostrel::picture

@@ -50,6 +50,7 @@ bool publishImageBuffer(const char *function, const unsigned char *storedRows, c
     ReverseBitmap(storedRows, image.get());
     logGraphic("%s() ReverseBitmap() OK! iRealHeight*iRealWidthByte=%d", function, g.imageBytes);
     m_lpBuffer = image.release();
+    picture::notePublished(m_lpBuffer, static_cast<std::size_t>(g.imageBytes));
     if (m_iWidth % 32 != 0) FeedEmptyBit(m_lpBuffer, m_iHeight, m_iWidth, g.realWidth);
     m_iWidth = g.realWidth;
     return true;

@@ -37,6 +37,11 @@ extern "C" OSTREL_API int MakeCmdBuffer(unsigned char **out) {
         logGraphic("MakeCmdBuffer() width>255 bytes! wb=%d", rowBytes);
         return 0;
     }
+    if (!ostrel::picture::withinPublished(m_lpBuffer, static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowBytes))) {
+        logGraphic("MakeCmdBuffer() m_iWidth/m_iHeight do not describe m_lpBuffer! m_iWidth=%d,m_iHeight=%d", m_iWidth,
+                   m_iHeight);
+        return 0;
+    }
     const auto capacity = static_cast<std::size_t>(sizeof kFrameStart + sizeof kFrameEnd) +
                           static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowBytes + kRecordHead);
     ostrel::picture::Block frame = ostrel::picture::allocateBlock(capacity, 0);

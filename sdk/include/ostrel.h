@@ -45,7 +45,9 @@ typedef struct PortAttribute {
 
 #define OSTREL_BUF_SIZE 1024
 
-/* The SDK's one transfer record; al.portType names the open port (USB at load). */
+/* The SDK's one transfer record; al.portType names the open port (USB at load). After
+ * every command and query its cmdBuf is null and its lengths 0: it never keeps pointing
+ * at a finished call's bytes. */
 OSTREL_API extern PortAttribute al;
 /* Every command is built here from index 0; gCmdBufLen is its length. */
 OSTREL_API extern unsigned char gCmdBuf[OSTREL_BUF_SIZE];
@@ -112,7 +114,8 @@ OSTREL_API int setAttribute(int portType);
 /* Clears cmdBuf, cmdBufLen and sleepTime (not portType); returns attr. */
 OSTREL_API PortAttribute *emptyAttribute(PortAttribute *attr);
 
-/* Asks the printer's error status (DLE EOT 3).
+/* Asks the printer's error status (DLE EOT 3); the reply is awaited as by
+ * POS_Status_RTQueryTypeStatus.
  *   0   no error
  *   1   unrecoverable error
  *   2   automatically recoverable error
@@ -142,9 +145,11 @@ OSTREL_API void DoLog(const char *text, int len);
 /* Connected socket, -1 when none is open. */
 OSTREL_API extern int socketFd;
 
-/* Connects to ipText:9100 (dotted-decimal IPv4; host names are not resolved).
+/* Connects to ipText:9100 (dotted-decimal IPv4; host names are not resolved), giving up
+ * after 3 seconds (a switched-off printer answers nothing at all).
  *   0   connected
- *   -1  socket not created, invalid address or connection failed (socket closed again) */
+ *   -1  socket not created, invalid address, or no connection within the bound (socket
+ *       closed again) */
 OSTREL_API int Kvex_net_open(const char *ipText);
 
 /*   0   closed
@@ -156,7 +161,8 @@ OSTREL_API int Kvex_net_close(void);
  *   -1  write error */
 OSTREL_API int Kvex_net_write(const unsigned char *data, int len);
 
-/* Reads until len bytes arrived or the printer closed the connection; no time limit.
+/* Reads until len bytes arrived, the printer closed the connection, or 5 seconds have
+ * passed since the read started (a printer that never answers); what arrived counts.
  *   >=0 bytes read
  *   -1  read error */
 OSTREL_API int Kvex_net_read(unsigned char *buf, int len);
@@ -264,8 +270,8 @@ OSTREL_API int Kvex_usb_open(void);
 OSTREL_API int Kvex_usb_close(void);
 
 /* Writes len bytes in bulk transfers of WRITEBYTEMAX, each with timeoutMs (0 waits
- * without limit): a printer that cannot take a block in time fails the write. Blocks
- * before a failed one have been sent.
+ * without limit; a negative value means the dispatch's 10 ms): a printer that cannot
+ * take a block in time fails the write. Blocks before a failed one have been sent.
  *   len all bytes written
  *   0   len is 0, nothing written
  *   -1  len below 0
@@ -459,8 +465,8 @@ OSTREL_API int POS_Output_SendLocalFile(const char *path);
  *   type 2 (off-line status): 2 cover open, 0 closed
  *   type 3 (error status): 3 cutter error, 0 none
  *   type 4 (paper roll sensor): 1 paper end, 0 paper present
- * A network read waits until the printer answers or the connection ends; a serial read
- * gives up after five one-second attempts and a USB read after about five seconds.
+ * A network or USB read gives up about five seconds after it starts, a serial read after
+ * five one-second attempts.
  *   -1  type not 1-4
  *   -2  request not sent in full
  *   -3  no answer (read result 0 or less)
@@ -795,8 +801,7 @@ OSTREL_API int TSPL_GetPrinterName(void);
 OSTREL_API int TSPL_PrintSelfTestTSP(void);
 
 /* Sends ESC ! ? from gCmdBuf (gCmdBufLen 3) and reads one status byte into gRcvBuf[0]
- * (gRcvBufLen 1). A network read waits until the printer answers or the connection
- * ends; serial and USB reads give up after about five seconds.
+ * (gRcvBufLen 1). Network, serial and USB reads give up after about five seconds.
  *   0   the printer reports no fault (status byte 0x00)
  *   -3  request not sent in full, no status byte, or a non-zero status byte (then left
  *       in gRcvBuf[0]) */

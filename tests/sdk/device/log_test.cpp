@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "bmp_writer.h"
 #include "ostrel.h"
 #include "test_log.h"
 
@@ -130,6 +133,118 @@ TEST(DoLog, DoesNotEmptyALinkTargetAtTheSizeLimit) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(sizeOf(target), MAXLOGFILESIZE + 10);
     unlink(kLogPath);
+}
+
+// Any local user can put a FIFO or a folder at the log path: the call must come back at
+// once, as with a file that cannot be opened.
+TEST(DoLog, FifoOrFolderAtTheLogPath_IsRefusedWithoutBlocking) {
+    clearLog();
+    ASSERT_EQ(mkfifo(kLogPath, 0666), 0);
+    testing::internal::CaptureStdout();
+    log("nobody reads the FIFO");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DoLog() ab fp==NULL!\n");
+
+    // With a reader the FIFO opens, and is refused for not being a file.
+    const int reader = open(kLogPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    testing::internal::CaptureStdout();
+    log("someone reads the FIFO");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DoLog() ab fp==NULL!\n");
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0);
+    close(reader);
+    unlink(kLogPath);
+
+    ASSERT_EQ(mkdir(kLogPath, 0777), 0);
+    testing::internal::CaptureStdout();
+    log("a folder");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DoLog() ab fp==NULL!\n");
+    rmdir(kLogPath);
+}
+
+// The file stays open between lines; whatever replaced it at the path gets the next line.
+TEST(DoLog, FileRemovedRenamedOrReplaced_NextLineGoesToThePath) {
+    clearLog();
+    log("one");
+    ASSERT_EQ(unlink(kLogPath), 0);
+    log("two");
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"two"}));
+
+    ASSERT_EQ(rename(kLogPath, "/tmp/kvexLog.old"), 0);
+    log("three");
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"three"}));
+
+    writeFileOfSize("/tmp/kvexLog.new", 0);
+    ASSERT_EQ(rename("/tmp/kvexLog.new", kLogPath), 0);
+    log("four");
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"four"}));
+
+    // A link put in its place is not followed.
+    writeFileOfSize("/tmp/kvexLog.target", 3);
+    ASSERT_EQ(unlink(kLogPath), 0);
+    ASSERT_EQ(symlink("/tmp/kvexLog.target", kLogPath), 0);
+    testing::internal::CaptureStdout();
+    log("five");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DoLog() ab fp==NULL!\n");
+    EXPECT_EQ(sizeOf("/tmp/kvexLog.target"), 3);
+    unlink(kLogPath);
+}
+
+// The lines of a file's bytes are written in blocks: the file must be what one DoLog per
+// line makes of the same texts, emptied at the same line when the limit is passed.
+std::string withoutStamps(std::string file, std::size_t firstLine) {
+    for (std::size_t at = firstLine; at + 19 <= file.size();) {
+        for (std::size_t i = at; i < at + 19; ++i) {
+            if (file[i] >= '0' && file[i] <= '9') file[i] = '0';
+        }
+        const std::size_t end = file.find("\r\n", at);
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    return file;
+}
+
+// What the log itself said on standard output (the transports print lines of their own).
+std::vector<std::string> logReports(const std::string &out) {
+    std::vector<std::string> reports;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("DoLog()", 0) == 0) reports.push_back(line);
+    }
+    return reports;
+}
+
+TEST(DoLogBlocks, CpclBitmapLogIsByteForByteTheLineByLineLog) {
+    const std::string picture = ostrel::test::oneBitBmp(200, 400, ostrel::test::scattered).writeTo("/tmp/blocks.bmp");
+    clearLog();
+    testing::internal::CaptureStdout();
+    CPCL_PrintBMP(0, 0, 0, picture.c_str());
+    testing::internal::GetCapturedStdout();
+    const std::vector<std::string> texts = logTexts();
+    ASSERT_GT(texts.size(), 10000u);
+
+    for (std::size_t start : {std::size_t{0}, std::size_t{MAXLOGFILESIZE - 150000}, std::size_t{MAXLOGFILESIZE - 40},
+                              std::size_t{MAXLOGFILESIZE + 1}}) {
+        SCOPED_TRACE(start);
+        writeFileOfSize(kLogPath, start);
+        testing::internal::CaptureStdout();
+        for (const std::string &text : texts) log(text);
+        const std::string lineByLineOut = testing::internal::GetCapturedStdout();
+        const std::string lineByLine = readLogFile();
+
+        writeFileOfSize(kLogPath, start);
+        testing::internal::CaptureStdout();
+        CPCL_PrintBMP(0, 0, 0, picture.c_str());
+        const std::string blocksOut = testing::internal::GetCapturedStdout();
+        const std::string blocks = readLogFile();
+
+        // Emptied on the way, the file starts with a line; otherwise after the filler.
+        const std::size_t firstLine = start > 0 && !lineByLine.empty() && lineByLine[0] == 'x' ? start : 0;
+        EXPECT_EQ(blocks.size(), lineByLine.size());
+        EXPECT_TRUE(withoutStamps(blocks, firstLine) == withoutStamps(lineByLine, firstLine));
+        EXPECT_EQ(logReports(blocksOut), logReports(lineByLineOut));
+    }
+    clearLog();
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -16,11 +20,14 @@ using ostrel::test::FakePrinter;
 using ostrel::test::logHas;
 using ostrel::test::logTexts;
 
+// Sockets only: the log keeps its own file descriptor open between lines.
 int openDescriptorCount() {
     int count = 0;
     DIR *dir = opendir("/proc/self/fd");
     while (dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] != '.') ++count;
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("socket:", 0) == 0) ++count;
     }
     closedir(dir);
     return count;
@@ -147,6 +154,71 @@ TEST_F(NetTransport, ReopensAfterClose) {
     EXPECT_EQ(Kvex_net_write(&x, 1), 1);
     ASSERT_TRUE(printer.waitForBytes(1));
     EXPECT_EQ(printer.connectionsAccepted(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A printer that takes the connection and never answers: the read gives up, the status
+// query reports no answer instead of hanging the application.
+TEST(NetBounds, SilentPrinter_ReadGivesUpAndTheQueryFails) {
+    FakePrinter silent;
+    ASSERT_EQ(OpenPort(PORT_NET, silent.address().c_str()), 0);
+    EXPECT_EQ(QueryErrState(), -3);
+    EXPECT_EQ(POS_Status_RTQueryTypeStatus(1), -3);
+    unsigned char reply[4] = {};
+    EXPECT_EQ(Kvex_net_read(reply, 4), 0);
+    ClosePort();
+}
+
+// A listener on port 9100 whose accept queue is full and never drained: the kernel drops
+// further connection requests, as a switched-off printer leaves them unanswered.
+class FullBacklogListener {
+public:
+    FullBacklogListener() {
+        for (int attempt = 0; attempt < 100 && listenFd_ < 0; ++attempt) {
+            address_ = "127.93." + std::to_string(attempt / 250 + 1) + "." + std::to_string(attempt % 250 + 1);
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(9100);
+            inet_pton(AF_INET, address_.c_str(), &sa.sin_addr);
+            if (bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0 && listen(fd, 0) == 0) {
+                listenFd_ = fd;
+                address = sa;
+            } else {
+                close(fd);
+            }
+        }
+        // Backlog 0 still queues one connection: fill it.
+        for (int i = 0; i < 2; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            queued_.push_back(fd);
+        }
+    }
+    ~FullBacklogListener() {
+        for (int fd : queued_) close(fd);
+        if (listenFd_ >= 0) close(listenFd_);
+    }
+    bool ready() const { return listenFd_ >= 0; }
+    const std::string &text() const { return address_; }
+
+private:
+    std::string address_;
+    sockaddr_in address{};
+    int listenFd_ = -1;
+    std::vector<int> queued_;
+};
+
+TEST(NetBounds, UnansweredConnect_GivesUpWithCanNotConnect) {
+    FullBacklogListener unanswering;
+    ASSERT_TRUE(unanswering.ready());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Kvex_net_open(unanswering.text().c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ret=-1\nCan Not Connect ! \n");
+    EXPECT_EQ(socketFd, -1);
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ TEST(CpclGraphicLog, NegativeXReturnsBeforeOpeningTheFile) {
 TEST(CpclGraphicLog, UnusableSizeIsLogged) {
     withHeight(-50);
     EXPECT_EQ(CPCL_PrintBMP(0, 0, 0, kPath.c_str()), -1);
-    EXPECT_TRUE(logHas("kvexGraphic CPCL_PrintBMP() width or height outside 1..65535! biWidth=100,biHeight=-50"));
+    EXPECT_TRUE(logHas("CPCL_PrintBMP() width or height outside 1..65535! biWidth=100,biHeight=-50"));
 }
 
 TEST(CpclGraphicLog, NoPortOpen_FailsTheSend) {

@@ -298,5 +298,20 @@ TEST_F(RasterFrame, NoPictureLoaded_GivesNoFrame) {
     EXPECT_EQ(MakeCmdBuffer(nullptr), 0);
 }
 
+// A failed load validates the new picture's size into the globals and keeps the old
+// block: the frame must not read the larger picture's rows out of the smaller block.
+TEST_F(RasterFrame, FailedLoadOfALargerPicture_GivesNoFrameFromTheSmallerBlock) {
+    ASSERT_EQ(InitBmpFile(oneBitBmp(32, 2, scattered).writeTo(kPath).c_str()), 0);
+    BmpFile larger = oneBitBmp(576, 200, scattered);
+    larger.rows.resize(larger.rows.size() / 2);  // cut inside its rows
+    EXPECT_LT(InitBmpFile(larger.writeTo(kPath).c_str()), 0);
+    ASSERT_EQ(m_iWidth, 576);
+    ASSERT_EQ(m_iHeight, 200);
+
+    EXPECT_EQ(MakeCmdBuffer(&frame_), 0);
+    EXPECT_EQ(frame_, nullptr);
+    EXPECT_TRUE(logHas("kvexGraphic MakeCmdBuffer() m_iWidth/m_iHeight do not describe m_lpBuffer! m_iWidth=576,m_iHeight=200"));
+}
+
 }  // namespace
 }  // namespace ostrel::test

@@ -118,7 +118,11 @@ TEST_F(UsbTransfer, Write_PrinterTakesNoData_FailsAfterTheTransferTimeOut) {
     printer->setOutBlocked(true);
     const Bytes data = pattern(10);
 
-    EXPECT_EQ(Kvex_usb_write(data.data(), 10, 10), -3);
+    // A negative time-out is the dispatch's 10 ms, not "no limit".
+    for (int timeoutMs : {10, -1, -1000}) {
+        SCOPED_TRACE(timeoutMs);
+        EXPECT_EQ(Kvex_usb_write(data.data(), 10, timeoutMs), -3);
+    }
 
     EXPECT_TRUE(logHas(printerText("Kvex_usb_write() libusb_bulk_transfer() fail2! ret=-7,retNum=0,modInt=10")));
     EXPECT_TRUE(printer->outTransfers().empty()) << "the timed-out transfer was withdrawn";
