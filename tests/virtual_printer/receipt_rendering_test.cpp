@@ -14,6 +14,12 @@ using namespace std::string_literals;
 using test::bytesOf;
 using test::printStream;
 
+// A receipt page is the 80 mm roll, 640 dots across, with the 576-dot print area in its
+// middle.
+constexpr int kPageWidth = 640;
+constexpr int kAreaLeft = 32;
+constexpr int kAreaWidth = 576;
+
 PrintedPage printOne(const std::string &stream) {
     std::vector<PrintedPage> pages = printStream(stream);
     EXPECT_EQ(pages.size(), 1u);
@@ -58,25 +64,25 @@ std::string pictureBytes() { return std::string(kPictureRows.begin(), kPictureRo
 
 TEST(ReceiptRendering, RasterImageComesOutDotForDot) {
     PrintedPage page = printOne("\x1dv0\x00\x02\x00\x03\x00"s + pictureBytes());
-    EXPECT_EQ(page.width, 576);
-    expectPictureAt(page, 0, 0);
+    EXPECT_EQ(page.width, kPageWidth);
+    expectPictureAt(page, kAreaLeft, 0);
 }
 
 TEST(ReceiptRendering, CentredRasterImageSitsInTheMiddle) {
     PrintedPage page = printOne("\x1b" "a\x01\x1dv0\x00\x02\x00\x03\x00"s + pictureBytes());
-    expectPictureAt(page, (576 - 16) / 2, 0);
+    expectPictureAt(page, kAreaLeft + (kAreaWidth - 16) / 2, 0);
 }
 
 TEST(ReceiptRendering, RasterFrameRowsJoinIntoOnePicture) {
     std::string frame = "\x1d\x44\x01"s;
     for (int row = 0; row < 3; ++row) frame += "\x15\x01\x16\x02"s + pictureBytes().substr(static_cast<std::size_t>(row * 2), 2);
     frame += "\x1d\x44\x00"s;
-    expectPictureAt(printOne(frame), 0, 0);
+    expectPictureAt(printOne(frame), kAreaLeft, 0);
 }
 
 TEST(ReceiptRendering, StoredImagePrintsByItsNumber) {
     PrintedPage page = printOne("\x1b\xfe\x07\x02\x00\x03\x00"s + pictureBytes() + "\x1cP\x07"s);
-    expectPictureAt(page, 0, 0);
+    expectPictureAt(page, kAreaLeft, 0);
 }
 
 TEST(ReceiptRendering, UnknownStoredImageNumberPrintsNothing) {
@@ -88,11 +94,11 @@ TEST(ReceiptRendering, UnknownStoredImageNumberPrintsNothing) {
 TEST(ReceiptRendering, ColumnImageOfTwentyFourDotColumnsAtFullDensity) {
     // Three columns: top dot only, all 24 dots, bottom dot only.
     PrintedPage page = printOne("\x1b*\x21\x03\x00\x80\x00\x00\xff\xff\xff\x00\x00\x01\n"s);
-    EXPECT_TRUE(page.black(0, 0));
-    EXPECT_FALSE(page.black(0, 1));
-    for (int y = 0; y < 24; ++y) EXPECT_TRUE(page.black(1, y));
-    EXPECT_TRUE(page.black(2, 23));
-    EXPECT_FALSE(page.black(2, 22));
+    EXPECT_TRUE(page.black(kAreaLeft, 0));
+    EXPECT_FALSE(page.black(kAreaLeft, 1));
+    for (int y = 0; y < 24; ++y) EXPECT_TRUE(page.black(kAreaLeft + 1, y));
+    EXPECT_TRUE(page.black(kAreaLeft + 2, 23));
+    EXPECT_FALSE(page.black(kAreaLeft + 2, 22));
     EXPECT_EQ(inkOf(page).width(), 3);
 }
 
@@ -195,7 +201,7 @@ TEST(ReceiptRendering, BoldPrintsMoreInk) {
 
 TEST(ReceiptRendering, UnderlineRunsUnderTheWholeText) {
     PrintedPage page = printOne("\x1b-\x02" "ab c\n"s);
-    for (int x = 0; x < 4 * 12; ++x) {
+    for (int x = kAreaLeft; x < kAreaLeft + 4 * 12; ++x) {
         EXPECT_TRUE(page.black(x, 23)) << x;
         EXPECT_TRUE(page.black(x, 22)) << x;
     }
@@ -213,7 +219,7 @@ TEST(ReceiptRendering, UpsideDownTurnsTheLineAboutItsCentre) {
     PrintedPage turned = printOne("\x1b{\x01Lj\n"s);
     ASSERT_EQ(normal.height, turned.height);
     for (int y = 0; y < 24; ++y) {
-        for (int x = 0; x < 576; ++x) ASSERT_EQ(turned.black(x, y), normal.black(575 - x, 23 - y)) << x << "," << y;
+        for (int x = 0; x < kPageWidth; ++x) ASSERT_EQ(turned.black(x, y), normal.black(kPageWidth - 1 - x, 23 - y)) << x << "," << y;
     }
 }
 
@@ -225,11 +231,35 @@ TEST(ReceiptRendering, RotatedTextRunsSideways) {
 }
 
 TEST(ReceiptRendering, AlignmentAndLeftMarginPlaceTheLine) {
-    EXPECT_EQ(inkOf(printOne("\x1d" "L\x40\x00|\n"s)).left / 12, 64 / 12);
+    EXPECT_EQ((inkOf(printOne("\x1d" "L\x40\x00|\n"s)).left - kAreaLeft) / 12, 64 / 12);
     InkBox right = inkOf(printOne("\x1b" "a\x02|\n"s));
-    EXPECT_GT(right.left, 576 - 12);
+    EXPECT_GT(right.left, kAreaLeft + kAreaWidth - 12);
     InkBox centre = inkOf(printOne("\x1b" "a\x01|\n"s));
-    EXPECT_NEAR(centre.left, 288, 12);
+    EXPECT_NEAR(centre.left, kPageWidth / 2, 12);
+}
+
+struct CodeCase {
+    const char *name;
+    std::string code;
+};
+
+// The justification puts the outermost bar or module on the edge of the print area: the
+// white a reader needs is the roll's margin, not part of the printed area.
+TEST(ReceiptRendering, CodesReachTheEdgesOfThePrintArea) {
+    const CodeCase cases[] = {
+        {"CODE128", "\x1dkI\x05{BABC"s},
+        {"EAN-13", "\x1dk\x02" "4006381333931\0"s},
+        {"QR", "\x1dZ\x02\x1bZ\x00M\x03\x05\x00HELLO"s},
+        {"PDF417", "\x1dZ\x00\x1bZ\x02\x00\x03\x05\x00HELLO"s},
+    };
+    for (const CodeCase &c : cases) {
+        PrintedPage left = printOne(c.code);
+        PrintedPage right = printOne("\x1b" "a\x02"s + c.code);
+        EXPECT_EQ(left.width, kPageWidth) << c.name;
+        EXPECT_EQ(inkOf(left).left, kAreaLeft) << c.name;
+        EXPECT_EQ(inkOf(left).top, 0) << c.name;
+        EXPECT_EQ(inkOf(right).right, kAreaLeft + kAreaWidth - 1) << c.name;
+    }
 }
 
 TEST(ReceiptRendering, LineSpacingAndFeedsMoveThePaper) {
@@ -288,7 +318,7 @@ TEST(ReceiptRendering, UnknownCodeTableKeepsTheOneInForce) {
 TEST(ReceiptRendering, LongLinesWrapAtThePaperEdge) {
     PrintedPage page = printOne(std::string(60, 'W') + "\n");
     InkBox ink = inkOf(page);
-    EXPECT_LE(ink.right, 575);
+    EXPECT_LE(ink.right, kAreaLeft + kAreaWidth - 1);
     EXPECT_GE(ink.bottom, 30);
 }
 

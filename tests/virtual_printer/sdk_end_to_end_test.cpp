@@ -18,6 +18,9 @@ namespace {
 
 using test::PrinterHost;
 
+// The print area starts this far into a receipt page: the roll's left margin.
+constexpr int kPrintAreaLeft = 32;
+
 // Every symbol zbarimg finds, as "TYPE:data" lines. UPC-E is named as such rather than
 // as the EAN-13 it expands to, so that a UPC-A symbol of the same number does not pass.
 std::string zbarRead(const std::string &png) {
@@ -82,6 +85,8 @@ TEST_F(SdkToVirtualPrinter, QrCodeReadsBackWithAccentedText) {
     PrinterHost host;
     open(host);
     ASSERT_EQ(POS_Output_PrintBar2code(2, 0, 'M', 4, "https://example.com/r/000123"), 0);
+    // A line of white between the codes: a reader needs some around each symbol.
+    ASSERT_EQ(POS_Output_PrintBuffAndFeedLines(1), 0);
     ASSERT_EQ(POS_Output_PrintBar2code(2, 3, 'H', 3, "VORN MTX-R410"), 0);
     ASSERT_EQ(POS_Control_CutPaper(0, 0), 0);
     std::string png = host.waitForPage(1);
@@ -134,7 +139,7 @@ TEST_F(SdkToVirtualPrinter, BmpPictureComesOutDotForDot) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < 128; ++x) {
             bool expected = x < width && ostrel::test::scattered(x, y);
-            ASSERT_EQ(image.black(x, y), expected) << "dot " << x << "," << y;
+            ASSERT_EQ(image.black(kPrintAreaLeft + x, y), expected) << "dot " << x << "," << y;
         }
     }
 }
@@ -154,7 +159,9 @@ TEST_F(SdkToVirtualPrinter, StoredPictureComesOutDotForDot) {
     ASSERT_EQ(POS_Control_CutPaper(1, 0), 0);
     test::PngImage image = test::readPng(host.waitForPage(1));
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < 24; ++x) ASSERT_EQ(image.black(x, y), x < width && ostrel::test::scattered(x, y)) << x << "," << y;
+        for (int x = 0; x < 24; ++x) {
+            ASSERT_EQ(image.black(kPrintAreaLeft + x, y), x < width && ostrel::test::scattered(x, y)) << x << "," << y;
+        }
     }
 }
 

@@ -80,7 +80,7 @@ TEST(TcpServing, ReceiptIsSavedWithTranscriptAndRawBytes) {
     EXPECT_EQ(fileText(withoutExtension(png) + ".txt"),
               "text \"Hello\"\nLF print and line feed\nDLE EOT real-time status: 01\nGS V cut: 01\n");
     test::PngImage image = test::readPng(png);
-    EXPECT_EQ(image.width, 576);
+    EXPECT_EQ(image.width, 640);
 }
 
 TEST(TcpServing, ClosedConnectionEndsTheReceipt) {

@@ -11,7 +11,7 @@ constexpr int kDefaultTabColumns = 8;
 
 ReceiptModel::ReceiptModel(FontId defaultFont) : defaultFont_(defaultFont) {
     page_.kind = Page::Kind::Receipt;
-    page_.width = kPaperWidthDots;
+    page_.width = kRollWidthDots;
     initialize();
 }
 
@@ -23,17 +23,18 @@ void ReceiptModel::initialize() {
 }
 
 int ReceiptModel::printableWidth() const {
-    int margin = std::clamp(modes_.leftMargin, 0, kPaperWidthDots - 1);
-    return std::clamp(modes_.areaWidth, 1, kPaperWidthDots - margin);
+    int margin = std::clamp(modes_.leftMargin, 0, kPrintAreaDots - 1);
+    return std::clamp(modes_.areaWidth, 1, kPrintAreaDots - margin);
 }
 
+int ReceiptModel::areaLeft() const { return kRollMarginDots + std::clamp(modes_.leftMargin, 0, kPrintAreaDots - 1); }
+
 int ReceiptModel::alignedX(int width) const {
-    int margin = std::clamp(modes_.leftMargin, 0, kPaperWidthDots - 1);
     int free = std::max(0, printableWidth() - width);
     switch (modes_.align) {
-        case 1: return margin + free / 2;
-        case 2: return margin + free;
-        default: return margin;
+        case 1: return areaLeft() + free / 2;
+        case 2: return areaLeft() + free;
+        default: return areaLeft();
     }
 }
 
@@ -109,13 +110,13 @@ void ReceiptModel::printLine(int dots) {
         lineHeight = std::max(lineHeight, item.height);
         lineWidth = std::max(lineWidth, item.x + item.width);
     }
-    const int margin = std::clamp(modes_.leftMargin, 0, kPaperWidthDots - 1);
+    const int left = areaLeft();
     const int start = alignedX(lineWidth);
     for (LineItem &item : line_) {
         int x = start + item.x;
         int y = y_ + lineHeight - item.height;  // characters of a line share their base line
         if (modes_.upsideDown) {
-            x = 2 * margin + printableWidth() - x - item.width;
+            x = 2 * left + printableWidth() - x - item.width;
             y = y_;
         }
         if (item.glyph) {
@@ -190,7 +191,7 @@ Page ReceiptModel::takePage() {
     page.height = std::max(y_, 1);
     page_ = Page{};
     page_.kind = Page::Kind::Receipt;
-    page_.width = kPaperWidthDots;
+    page_.width = kRollWidthDots;
     y_ = 0;
     return page;
 }

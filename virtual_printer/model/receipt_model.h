@@ -14,7 +14,11 @@
 
 namespace vp {
 
-inline constexpr int kPaperWidthDots = 576;
+// The 80 mm roll is 640 dots at 8 dots per mm; the head prints the 576 dots (72 mm) in
+// its middle, so a receipt page shows the print area with 4 mm of paper on either side.
+inline constexpr int kPrintAreaDots = 576;
+inline constexpr int kRollWidthDots = 640;
+inline constexpr int kRollMarginDots = (kRollWidthDots - kPrintAreaDots) / 2;
 inline constexpr int kDefaultLineSpacing = 30;
 
 struct PrintModes {
@@ -28,7 +32,7 @@ struct PrintModes {
     bool upsideDown = false;
     int align = 0;  // 0 left, 1 centre, 2 right
     int leftMargin = 0;
-    int areaWidth = kPaperWidthDots;
+    int areaWidth = kPrintAreaDots;
     int lineSpacing = kDefaultLineSpacing;
     int rightSpacing = 0;
     int codePage = kDefaultCodePage;
@@ -82,6 +86,8 @@ private:
     };
 
     int printableWidth() const;
+    // Page column where the left margin of the print area ends.
+    int areaLeft() const;
     int alignedX(int width) const;
     void closeRasterBlock() { rasterElement_.reset(); }
 

@@ -9,9 +9,6 @@
 namespace vp {
 namespace {
 
-constexpr int kLinearQuietModules = 10;
-constexpr int kMatrixQuietModules = 4;
-
 struct SymbolDeleter {
     void operator()(zint_symbol *symbol) const { ZBarcode_Delete(symbol); }
 };
@@ -103,11 +100,10 @@ std::optional<LinearSymbol> drawLinearSymbol(LinearSymbology symbology, std::str
     if (!symbol) return std::nullopt;
     // Linear codes use their last row: the bars (EAN/UPC add-on rows are not used here).
     const int row = symbol->rows - 1;
-    const int modules = symbol->width + 2 * kLinearQuietModules;
-    LinearSymbol out{Bitmap(modules * moduleWidth, height), reinterpret_cast<const char *>(symbol->text)};
+    LinearSymbol out{Bitmap(symbol->width * moduleWidth, height), reinterpret_cast<const char *>(symbol->text)};
     for (int column = 0; column < symbol->width; ++column) {
         if (!moduleIsSet(*symbol, row, column)) continue;
-        int x0 = (column + kLinearQuietModules) * moduleWidth;
+        int x0 = column * moduleWidth;
         for (int y = 0; y < height; ++y) {
             for (int x = x0; x < x0 + moduleWidth; ++x) out.bars.set(x, y, 1);
         }
@@ -148,13 +144,12 @@ std::optional<Bitmap> drawMatrixSymbol(MatrixSymbology symbology, std::string_vi
     if (!symbol) return std::nullopt;
     const int module = std::max(1, options.moduleSize);
     const int rowHeight = symbology == MatrixSymbology::Pdf417 ? module * std::max(1, options.rowHeight) : module;
-    const int quiet = kMatrixQuietModules * module;
-    Bitmap out(symbol->width * module + 2 * quiet, symbol->rows * rowHeight + 2 * quiet);
+    Bitmap out(symbol->width * module, symbol->rows * rowHeight);
     for (int row = 0; row < symbol->rows; ++row) {
         for (int column = 0; column < symbol->width; ++column) {
             if (!moduleIsSet(*symbol, row, column)) continue;
             for (int y = 0; y < rowHeight; ++y) {
-                for (int x = 0; x < module; ++x) out.set(quiet + column * module + x, quiet + row * rowHeight + y, 1);
+                for (int x = 0; x < module; ++x) out.set(column * module + x, row * rowHeight + y, 1);
             }
         }
     }

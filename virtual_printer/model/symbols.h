@@ -13,7 +13,7 @@ namespace vp {
 enum class LinearSymbology { UpcA, UpcE, Ean13, Ean8, Code39, Itf, Codabar, Code93, Code128 };
 
 struct LinearSymbol {
-    Bitmap bars;      // with a quiet zone of ten modules on either side
+    Bitmap bars;      // from the first bar to the last: the white around them is the page's
     std::string hri;  // the text printed with it
 };
 
@@ -36,7 +36,8 @@ struct MatrixOptions {
     bool truncated = false;  // PDF417 without the right row indicators, ending in one bar
 };
 
-// The symbol with a quiet zone of four modules around it.
+// The symbol alone, its outermost modules on the bitmap's edges; the white around it is
+// the page's.
 std::optional<Bitmap> drawMatrixSymbol(MatrixSymbology symbology, std::string_view data, const MatrixOptions &options,
                                        std::string &error);
 

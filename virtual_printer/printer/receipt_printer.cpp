@@ -61,7 +61,7 @@ int qrLevelFromLetter(std::uint8_t letter) {
 }
 
 Bitmap rowsToBitmap(const Bytes &data, std::size_t offset, int widthBytes, int height) {
-    Bitmap image(std::min(widthBytes * 8, kPaperWidthDots), height);
+    Bitmap image(std::min(widthBytes * 8, kPrintAreaDots), height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             std::size_t at = offset + static_cast<std::size_t>(y) * static_cast<std::size_t>(widthBytes) + static_cast<std::size_t>(x / 8);
@@ -130,7 +130,7 @@ std::string ReceiptPrinter::apply(const Command &command) {
             break;
         case Op::Inverse: modes.inverse = (p[0] & 1) != 0; break;
         case Op::LeftMargin: modes.leftMargin = le16(p, 0); break;
-        case Op::PrintAreaWidth: modes.areaWidth = le16(p, 0) == 0 ? kPaperWidthDots : le16(p, 0); break;
+        case Op::PrintAreaWidth: modes.areaWidth = le16(p, 0) == 0 ? kPrintAreaDots : le16(p, 0); break;
         case Op::BarcodeWidth: barcodeWidth_ = std::clamp<int>(p[0], 1, kMaxModuleWidth); break;
         case Op::BarcodeHeight: barcodeHeight_ = std::max<int>(p[0], 1); break;
         case Op::HriPosition: hriPosition_ = static_cast<HriPosition>(digitParameter(p[0]) & 3); break;
@@ -225,7 +225,7 @@ std::string ReceiptPrinter::printColumnImage(const Command &command) {
     // Horizontal and vertical dot sizes of the four densities on an 8 dots/mm head.
     const int dotWidth = (m == 0 || m == 32) ? 2 : 1;
     const int dotHeight = m >= 32 ? 1 : 3;
-    const int shown = std::min(columns, kPaperWidthDots / dotWidth);
+    const int shown = std::min(columns, kPrintAreaDots / dotWidth);
     Bitmap image(shown * dotWidth, bytesPerColumn * 8 * dotHeight);
     for (int column = 0; column < shown; ++column) {
         for (int bit = 0; bit < bytesPerColumn * 8; ++bit) {
@@ -246,7 +246,7 @@ std::string ReceiptPrinter::printRasterImage(const Command &command) {
     const int height = le16(command.params, 3);
     Bitmap image = rowsToBitmap(command.data, 0, widthBytes, height);
     model_.placeBlock(scaled(image, (mode & 1) ? 2 : 1, (mode & 2) ? 2 : 1));
-    return widthBytes * 8 > kPaperWidthDots ? "cut to the paper width" : std::string();
+    return widthBytes * 8 > kPrintAreaDots ? "cut to the paper width" : std::string();
 }
 
 void ReceiptPrinter::printRasterRow(const Command &command) {
