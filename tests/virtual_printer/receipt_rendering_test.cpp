@@ -251,6 +251,7 @@ TEST(ReceiptRendering, CodesReachTheEdgesOfThePrintArea) {
         {"EAN-13", "\x1dk\x02" "4006381333931\0"s},
         {"QR", "\x1dZ\x02\x1bZ\x00M\x03\x05\x00HELLO"s},
         {"PDF417", "\x1dZ\x00\x1bZ\x02\x00\x03\x05\x00HELLO"s},
+        {"EAN-8 narrower than its HRI text", "\x1dw\x01\x1dH\x02\x1dk\x03" "96385074\0"s},
     };
     for (const CodeCase &c : cases) {
         PrintedPage left = printOne(c.code);

@@ -149,7 +149,9 @@ void ReceiptModel::placeBarcode(const LinearSymbol &symbol, HriPosition position
     const CellSize cell = cellSize(hriFont);
     auto placeHri = [&] {
         int textWidth = static_cast<int>(symbol.hri.size()) * cell.width;
-        int textX = x + (symbol.bars.width - textWidth) / 2;
+        // Centred under the bars, but the head cannot print on the roll's margin.
+        int textX = std::clamp(x + (symbol.bars.width - textWidth) / 2, areaLeft(),
+                               std::max(areaLeft(), areaLeft() + printableWidth() - textWidth));
         for (std::size_t i = 0; i < symbol.hri.size(); ++i) {
             GlyphElement glyph;
             glyph.x = textX + static_cast<int>(i) * cell.width;
