@@ -263,6 +263,18 @@ TEST(ReceiptRendering, CodesReachTheEdgesOfThePrintArea) {
     }
 }
 
+TEST(ReceiptRendering, WhatIsWiderThanThePrintAreaIsCutAtItsEdge) {
+    const CodeCase cases[] = {
+        {"double-width raster image", "\x1dv0\x01\x48\x00\x02\x00"s + std::string(2 * 72, '\xff')},
+        {"QR of 16-dot modules", "\x1dZ\x02\x1bZ\x00L\x10\x78\x00"s + std::string(120, 'Q')},
+    };
+    for (const CodeCase &c : cases) {
+        InkBox ink = inkOf(printOne(c.code));
+        EXPECT_EQ(ink.left, kAreaLeft) << c.name;
+        EXPECT_EQ(ink.right, kAreaLeft + kAreaWidth - 1) << c.name;
+    }
+}
+
 TEST(ReceiptRendering, LineSpacingAndFeedsMoveThePaper) {
     EXPECT_EQ(inkOf(printOne("\n\nA\n")).top / 30, 2);
     EXPECT_EQ(inkOf(printOne("\x1b\x33\x50\n\nA\n"s)).top / 80, 2);

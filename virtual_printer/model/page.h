@@ -71,6 +71,10 @@ struct Page {
     int width = 0;
     int height = 0;
     std::vector<Element> elements;
+    // The columns the print head reaches; dots outside them stay white. A zero width
+    // means the whole page.
+    int printLeft = 0;
+    int printWidth = 0;
 };
 
 }  // namespace vp

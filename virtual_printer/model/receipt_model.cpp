@@ -7,13 +7,18 @@ namespace {
 
 constexpr int kDefaultTabColumns = 8;
 
+Page emptyRoll() {
+    Page page;
+    page.kind = Page::Kind::Receipt;
+    page.width = kRollWidthDots;
+    page.printLeft = kRollMarginDots;
+    page.printWidth = kPrintAreaDots;
+    return page;
+}
+
 }  // namespace
 
-ReceiptModel::ReceiptModel(FontId defaultFont) : defaultFont_(defaultFont) {
-    page_.kind = Page::Kind::Receipt;
-    page_.width = kRollWidthDots;
-    initialize();
-}
+ReceiptModel::ReceiptModel(FontId defaultFont) : defaultFont_(defaultFont), page_(emptyRoll()) { initialize(); }
 
 void ReceiptModel::initialize() {
     modes_ = PrintModes{};
@@ -191,9 +196,7 @@ Page ReceiptModel::takePage() {
     closeRasterBlock();
     Page page = std::move(page_);
     page.height = std::max(y_, 1);
-    page_ = Page{};
-    page_.kind = Page::Kind::Receipt;
-    page_.width = kRollWidthDots;
+    page_ = emptyRoll();
     y_ = 0;
     return page;
 }

@@ -62,6 +62,11 @@ Bitmap Renderer::render(const Page &page) {
             drawRect(canvas, std::get<RectElement>(element));
         }
     }
+    if (page.printWidth > 0) {
+        const int right = page.printLeft + page.printWidth;
+        drawRect(canvas, RectElement{0, 0, page.printLeft, canvas.height, RectElement::Mode::Clear});
+        drawRect(canvas, RectElement{right, 0, canvas.width - right, canvas.height, RectElement::Mode::Clear});
+    }
     return canvas;
 }
 
