@@ -1,6 +1,10 @@
 #include "config_functions.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
 
 namespace configurator {
 
@@ -87,6 +91,69 @@ void ConfigFunctions::SendFactoryDefaults() {
     SetFontSize(0);
     SetPrintDensity(1);
     ConfMode(false);
+}
+
+}  // namespace configurator
+
+namespace configurator {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char *kUsbDevices = "/sys/bus/usb/devices";
+constexpr const char *kVendor = "0483";
+constexpr const char *kPrinterClassProduct = "5720";
+constexpr const char *kVirtualComProduct = "5740";
+
+std::string attribute(const fs::path &device, const char *name) {
+    std::ifstream file(device / name);
+    std::string value;
+    std::getline(file, value);
+    for (char &c : value) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return value;
+}
+
+// The serial port node that the device's CDC-ACM interface created: sysfs puts it under
+// the interface's tty folder (or, in some trees, right under the interface).
+std::string serialPortOf(const fs::path &device) {
+    std::error_code error;
+    std::vector<std::string> names;
+    for (const fs::directory_entry &interface : fs::directory_iterator(device, error)) {
+        const std::string interfaceName = interface.path().filename().string();
+        if (interfaceName.find(':') == std::string::npos) continue;
+        for (const fs::path &folder : {interface.path() / "tty", interface.path()}) {
+            std::error_code inner;
+            for (const fs::directory_entry &entry : fs::directory_iterator(folder, inner)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("tty", 0) == 0 && name != "tty") names.push_back(name);
+            }
+        }
+    }
+    if (names.empty()) return {};
+    std::sort(names.begin(), names.end());
+    return "/dev/" + names.front();
+}
+
+}  // namespace
+
+bool USBDetect_MTXR410(std::string &COMPort) {
+    COMPort.clear();
+    std::error_code error;
+    std::vector<fs::path> devices;
+    for (const fs::directory_entry &entry : fs::directory_iterator(kUsbDevices, error)) devices.push_back(entry.path());
+    if (error) return false;
+    std::sort(devices.begin(), devices.end());
+    for (const fs::path &device : devices) {
+        if (attribute(device, "idVendor") != kVendor) continue;
+        const std::string product = attribute(device, "idProduct");
+        if (product == kVirtualComProduct) {
+            COMPort = serialPortOf(device);
+            return true;
+        }
+        if (product == kPrinterClassProduct) return true;
+    }
+    return false;
 }
 
 }  // namespace configurator

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "clock.h"
@@ -52,5 +53,12 @@ private:
 
     desktop::Clock &clock_;
 };
+
+// Looks for the printer on the USB bus: vendor 0483 with product 5720 (printer class) or
+// 5740 (virtual COM port); the first match in the bus's enumeration order (device names
+// sorted, as sysfs lists them) wins. For 5740, COMPort receives the device node of the
+// serial port its CDC-ACM interface created (for example /dev/ttyACM0), when there is
+// one; otherwise, and for 5720, it is empty. True when the printer is attached.
+bool USBDetect_MTXR410(std::string &COMPort);
 
 }  // namespace configurator

@@ -32,4 +32,19 @@ std::optional<PrinterChoice> parsePrinterOption(std::string_view spec) {
     return std::nullopt;
 }
 
+std::optional<std::string> serialDeviceOf(const PrinterChoice &printer) {
+    if (printer.portType != kPortSerial) return std::nullopt;
+    const std::optional<PortName> port = parsePortName(printer.name, printer.portType);
+    if (!port) return std::nullopt;
+    return std::get<SerialPort>(*port).device;
+}
+
+std::optional<NetworkEndpoint> networkEndpointOf(const PrinterChoice &printer) {
+    if (printer.portType != kPortNetwork) return std::nullopt;
+    const std::optional<PortName> port = parsePortName(printer.name, printer.portType);
+    if (!port) return std::nullopt;
+    const auto &network = std::get<NetworkPort>(*port);
+    return NetworkEndpoint{network.host, network.port};
+}
+
 }  // namespace ostrel::binding

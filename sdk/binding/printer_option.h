@@ -24,6 +24,15 @@ PrinterChoice defaultPrinter();
 // Nothing when the kind is unknown or the name is one its port type refuses.
 std::optional<PrinterChoice> parsePrinterOption(std::string_view spec);
 
+// The device node of a serial printer ("/dev/ttyS0" for "COM1:9600,N,8,1"), and the
+// host and port of a network printer; nothing for a choice of another type.
+std::optional<std::string> serialDeviceOf(const PrinterChoice &printer);
+struct NetworkEndpoint {
+    std::string host;
+    int port = 0;
+};
+std::optional<NetworkEndpoint> networkEndpointOf(const PrinterChoice &printer);
+
 // What --help says about SPEC.
 extern const char *const kPrinterOptionHelp;
 

@@ -1,0 +1,34 @@
+// How the configurator's monitor sees the printer: present or not, the port to open it on
+// and the status text that names that port. The MTX-R410 on USB is found by its ids;
+// a printer named on the command line (network or serial) is present while it answers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "printer_option.h"
+
+namespace configurator {
+
+struct Sighting {
+    bool present = false;
+    ostrel::binding::PrinterChoice port;
+    std::string status;  // "MTX-R410 Conectada ..."
+};
+
+class PrinterPresence {
+public:
+    virtual ~PrinterPresence() = default;
+    virtual Sighting look() = 0;
+};
+
+// USB detection: 5720 opens as "KX-USB1" (1002), 5740 as its serial port at 9600,N,8,1
+// (1000), or as "KX-USB1" when its port cannot be found.
+std::unique_ptr<PrinterPresence> usbPresence();
+
+// The printer the --printer option names: USB detection for usb; for a network printer,
+// present while a TCP connection to it succeeds; for a serial line, while its device
+// node exists.
+std::unique_ptr<PrinterPresence> presenceOf(const ostrel::binding::PrinterChoice &printer);
+
+}  // namespace configurator
