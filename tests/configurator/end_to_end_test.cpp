@@ -1,0 +1,60 @@
+// The configurator against the virtual printer over TCP, as started with --printer
+// net:ADDRESS: it finds the printer, changes the speed and the density, which the printer
+// stores, and prints the self-test page.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "config_mtxr410.h"
+#include "manual_clock.h"
+#include "printer/settings_store.h"
+#include "printer_host.h"
+#include "printer_option.h"
+
+namespace configurator::test {
+namespace {
+
+using desktop::Milliseconds;
+
+// The virtual printer host keeps its settings file in a folder of its own under /tmp,
+// private to this test program.
+std::string storedSettingsFile() {
+    for (const auto &entry : std::filesystem::directory_iterator("/tmp")) {
+        const auto file = entry.path() / "settings.conf";
+        if (entry.path().filename().string().rfind("vp-host-", 0) == 0 && std::filesystem::exists(file)) return file;
+    }
+    return {};
+}
+
+TEST(ConfiguratorEndToEnd, ChangesTheVirtualPrintersStoredSettings) {
+    vp::test::PrinterHost host;
+    const auto printer = ostrel::binding::parsePrinterOption("net:" + host.address());
+    ASSERT_TRUE(printer);
+    desktop::test::ManualClock clock;
+    ConfigFunctions functions(clock);
+    TForm1 form(functions, clock, presenceOf(*printer));
+    form.show();
+
+    clock.advance(Milliseconds(TForm1::kMonitorIntervalMs));
+    ASSERT_TRUE(form.FConnected);
+    EXPECT_EQ(form.findChild<QLabel *>("Label1")->text().toStdString(), "MTX-R410 Conectada Ethernet " + host.address());
+
+    form.findChild<QComboBox *>("CB_Speed")->setEditText("180 mm/s");
+    QTest::mouseClick(form.findChild<QPushButton *>("BtnSpeed"), Qt::LeftButton);
+    form.findChild<QComboBox *>("CB_Density")->setEditText("Alta");
+    QTest::mouseClick(form.findChild<QPushButton *>("BtnDensity"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton *>("BtnAutoTest"), Qt::LeftButton);
+
+    EXPECT_FALSE(host.waitForPage(1).empty());
+    const vp::PrinterSettings stored = vp::loadSettings(storedSettingsFile());
+    EXPECT_EQ(stored.speed, 2);
+    EXPECT_EQ(stored.density, 2);
+}
+
+}  // namespace
+}  // namespace configurator::test
