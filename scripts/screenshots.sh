@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/demo.sh"
 docs="$root/docs"
 
-build_demo mtx_virtual_printer Tillbell
+build_demo mtx_virtual_printer Tillbell Olvane
 
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -66,3 +66,20 @@ tool=$!
 main_window="$(window_of_size "$tool" 324x242)"
 sleep 0.5
 grab "$main_window" "$docs/drawer-tester-no-printer.png"
+kill "$tool"
+wait "$tool" 2>/dev/null || true
+
+# The configurator: connected to the virtual printer over TCP, and with no printer on USB.
+"$build/configurator/Olvane" --printer "net:$PRINTER_ADDRESS" 2>/dev/null &
+tool=$!
+main_window="$(window_of_size "$tool" 533x696)"
+sleep 1.5
+grab "$main_window" "$docs/configurator-connected.png"
+kill "$tool"
+wait "$tool" 2>/dev/null || true
+
+"$build/configurator/Olvane" 2>/dev/null &
+tool=$!
+main_window="$(window_of_size "$tool" 533x696)"
+sleep 1.5
+grab "$main_window" "$docs/configurator-disconnected.png"
