@@ -1,5 +1,6 @@
 // The virtual printer served on TCP port 9100 of a free loopback address of its own, in a
-// thread of the test, with its pages saved in a private folder.
+// thread of the test, with its pages and settings in a private folder. With
+// options.httpPort set (0 for a free port) it serves its web page on that address too.
 #pragma once
 
 #include <chrono>
@@ -26,6 +27,9 @@ public:
     ~PrinterHost();
 
     const std::string &address() const { return address_; }
+    // "address:port" of the web page, empty without one.
+    std::string webAddress() const { return server_->httpEndpoint(); }
+    std::string settingsFile() const { return folder_ + "/settings.conf"; }
     Server &server() { return *server_; }
     // Waits for the n-th reported page (1-based) and returns its PNG path.
     std::string waitForPage(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -1,5 +1,7 @@
 #include "printer/settings_store.h"
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -33,6 +35,17 @@ constexpr TextKey kTextKeys[] = {
     {"model", &PrinterSettings::model},
 };
 
+struct NetworkKey {
+    const char *key;
+    std::string NetworkSettings::*field;
+};
+
+constexpr NetworkKey kNetworkKeys[] = {
+    {"ip_address", &NetworkSettings::ipAddress},
+    {"subnet_mask", &NetworkSettings::subnetMask},
+    {"gateway", &NetworkSettings::gateway},
+};
+
 // Names are raw bytes from the wire: anything outside printable ASCII is written as \xHH.
 std::string escape(const std::string &text) {
     std::string out;
@@ -63,6 +76,12 @@ std::string unescape(const std::string &text) {
 
 }  // namespace
 
+bool isDottedIpv4(const std::string &text) {
+    in_addr address{};
+    // A decoded %00 must not cut the text short for inet_pton.
+    return text.find('\0') == std::string::npos && inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
 PrinterSettings loadSettings(const std::string &path) {
     PrinterSettings settings;
     std::ifstream in(path);
@@ -79,6 +98,9 @@ PrinterSettings loadSettings(const std::string &path) {
             for (const TextKey &entry : kTextKeys) {
                 if (key == entry.key) settings.*entry.field = unescape(value);
             }
+            for (const NetworkKey &entry : kNetworkKeys) {
+                if (key == entry.key && isDottedIpv4(value)) settings.network.*entry.field = value;
+            }
         } catch (const std::exception &) {
             // A damaged value keeps its factory setting.
         }
@@ -90,6 +112,7 @@ bool saveSettings(const std::string &path, const PrinterSettings &settings) {
     std::ostringstream text;
     for (const NumberKey &entry : kNumberKeys) text << entry.key << '=' << settings.*entry.field << '\n';
     for (const TextKey &entry : kTextKeys) text << entry.key << '=' << escape(settings.*entry.field) << '\n';
+    for (const NetworkKey &entry : kNetworkKeys) text << entry.key << '=' << escape(settings.network.*entry.field) << '\n';
     const std::string temporary = path + ".new";
     {
         std::ofstream out(temporary, std::ios::trunc);

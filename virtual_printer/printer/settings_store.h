@@ -7,6 +7,9 @@
 
 namespace vp {
 
+// Four decimal numbers 0-255 joined by dots, as the network settings hold them.
+bool isDottedIpv4(const std::string &text);
+
 // Missing file or keys keep the factory values; unreadable values are ignored.
 PrinterSettings loadSettings(const std::string &path);
 // Writes the file anew (through a temporary file, so a crash never leaves half of it).

@@ -1,6 +1,7 @@
 #include "virtual_printer/virtual_printer.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "decoder/decoder.h"
@@ -116,9 +117,29 @@ struct VirtualPrinter::Impl {
         pages.push_back(std::move(printed));
     }
 
+    // Writes to the settings, and every read from another thread, hold settingsMutex: the
+    // web page changes the network part and saves the file from its own thread.
     void changeSetting(int PrinterSettings::*field, std::uint8_t value) {
+        std::lock_guard lock(settingsMutex);
         settings.*field = value;
         if (field == &PrinterSettings::defaultFont) receipt.model().setDefaultFont(fontOf(settings));
+        persist();
+    }
+
+    void changeText(std::string PrinterSettings::*field, std::string value) {
+        std::lock_guard lock(settingsMutex);
+        settings.*field = std::move(value);
+        persist();
+    }
+
+    NetworkSettings network() const {
+        std::lock_guard lock(settingsMutex);
+        return settings.network;
+    }
+
+    void setNetwork(const NetworkSettings &network) {
+        std::lock_guard lock(settingsMutex);
+        settings.network = network;
         persist();
     }
 
@@ -152,6 +173,11 @@ struct VirtualPrinter::Impl {
         line("Print density:   " + std::string(nameOf(kDensityNames, settings.density)));
         line("Language:        " + std::to_string(settings.language));
         line("Code table:      " + std::string(codePageName(saved.codePage)));
+        const NetworkSettings net = network();
+        line("MAC address:     " + std::string(kMacAddress));
+        line("IP address:      " + net.ipAddress);
+        line("Subnet mask:     " + net.subnetMask);
+        line("Gateway:         " + net.gateway);
         model.printLine(3 * kDefaultLineSpacing);
         model.modes() = saved;
     }
@@ -243,8 +269,8 @@ struct VirtualPrinter::Impl {
             case Op::ConfigLanguage: changeSetting(&PrinterSettings::language, p[0]); return outcome;
             case Op::ConfigMaker:
             case Op::ConfigModel:
-                (command.op == Op::ConfigMaker ? settings.maker : settings.model) = asText(command.data);
-                persist();
+                changeText(command.op == Op::ConfigMaker ? &PrinterSettings::maker : &PrinterSettings::model,
+                           asText(command.data));
                 return outcome;
             case Op::TsplLine: {
                 auto parsed = parseTsplLine(asText(command.data));
@@ -284,6 +310,7 @@ struct VirtualPrinter::Impl {
     }
 
     PrinterOptions options;
+    mutable std::mutex settingsMutex;
     PrinterSettings settings;
     SimulatedStatus status;
     std::optional<Clock::time_point> drawerOpenedAt;
@@ -341,6 +368,10 @@ void VirtualPrinter::closeDrawer() {
 }
 
 const PrinterSettings &VirtualPrinter::settings() const { return impl_->settings; }
+
+NetworkSettings VirtualPrinter::network() const { return impl_->network(); }
+
+void VirtualPrinter::setNetwork(const NetworkSettings &network) { impl_->setNetwork(network); }
 
 bool VirtualPrinter::inConfigurationMode() const { return impl_->decoder.inConfigMode(); }
 

@@ -66,6 +66,9 @@ ControlReply runControlCommand(VirtualPrinter &printer, std::string_view line) {
         text << "ok maker=" << s.maker << " model=" << s.model << " usb_class=" << s.usbClass << " buzzer=" << s.buzzer
              << " speed=" << s.speed << " reprint=" << s.reprint << " near_end_sensor=" << s.nearEndSensor
              << " default_font=" << s.defaultFont << " density=" << s.density << " language=" << s.language;
+        const NetworkSettings network = printer.network();
+        text << " mac_address=" << kMacAddress << " ip_address=" << network.ipAddress
+             << " subnet_mask=" << network.subnetMask << " gateway=" << network.gateway;
         return {text.str()};
     }
     const bool isSwitch = std::any_of(std::begin(kSwitches), std::end(kSwitches), [&](const Switch &entry) { return command == entry.name; });

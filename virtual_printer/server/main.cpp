@@ -19,6 +19,8 @@ Transports:
   --bind ADDRESS          IPv4 address to listen on (default 127.0.0.1)
   --port N                TCP port (default 9100; 0 picks a free one)
   --no-tcp                no TCP listener
+  --http-port N           also serve the printer's web page (network settings) on this
+                          port of the bind address (0 picks a free one; default none)
   --pty                   also serve a pseudo-terminal; its path is printed
   --idle-timeout-ms N     close a TCP connection silent this long (default 90000; 0 never)
 Output:
@@ -68,6 +70,7 @@ vp::ServerOptions parse(int argc, char **argv) {
             std::exit(0);
         } else if (option == "--bind") options.bindAddress = value();
         else if (option == "--port") options.port = number(value(), option);
+        else if (option == "--http-port") options.httpPort = number(value(), option);
         else if (option == "--idle-timeout-ms") options.idleTimeout = std::chrono::milliseconds(number(value(), option));
         else if (option == "--no-tcp") options.tcp = false;
         else if (option == "--pty") options.pty = true;
@@ -92,6 +95,7 @@ vp::ServerOptions parse(int argc, char **argv) {
         } else usageError("unknown option " + option);
     }
     if (options.port > 65535) usageError("--port must be 0-65535");
+    if (options.httpPort && *options.httpPort > 65535) usageError("--http-port must be 0-65535");
     if (!options.tcp && !options.pty) usageError("--no-tcp needs --pty");
     options.printer.settingsFile = settingsFile.empty() ? options.outputDir + "/settings.conf" : settingsFile;
     return options;
@@ -111,6 +115,7 @@ int main(int argc, char **argv) {
         signal(SIGPIPE, SIG_IGN);
         std::cout << "output folder: " << options.outputDir << std::endl;
         if (!server.tcpEndpoint().empty()) std::cout << "listening on " << server.tcpEndpoint() << std::endl;
+        if (!server.httpEndpoint().empty()) std::cout << "web page on http://" << server.httpEndpoint() << "/" << std::endl;
         if (!server.ptyPath().empty()) std::cout << "serial port: " << server.ptyPath() << std::endl;
         server.run();
         runningServer = nullptr;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 
 #include "server/control_protocol.h"
 #include "server/line_settings.h"
+#include "server/web_server.h"
 #include "virtual_printer/output_folder.h"
 
 namespace vp {
@@ -126,6 +128,10 @@ struct Server::Impl {
         if (options.tcp) listener = listenTcp(options.bindAddress, options.port, endpoint);
         if (options.pty) openPty();
         if (!options.controlSocket.empty()) controlListener = listenLocal(options.controlSocket);
+        if (options.httpPort) {
+            web = std::make_unique<WebServer>(printer, options.bindAddress, *options.httpPort,
+                                              [this](const std::string &line) { report(line); });
+        }
     }
 
     ~Impl() {
@@ -150,6 +156,7 @@ struct Server::Impl {
     }
 
     void report(const std::string &line) {
+        std::lock_guard lock(reportMutex);
         if (reporter) reporter(line);
         else std::cout << line << std::endl;
     }
@@ -329,7 +336,10 @@ struct Server::Impl {
     LineSettings lineSettings;
     std::optional<Clock::time_point> lastInput;
     Clock::time_point clientActivity;
+    std::mutex reportMutex;
     std::function<void(const std::string &)> reporter;
+    // Last, so that it stops before anything it uses goes.
+    std::unique_ptr<WebServer> web;
 };
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -338,9 +348,14 @@ Server::~Server() = default;
 
 std::string Server::tcpEndpoint() const { return impl_->endpoint; }
 
+std::string Server::httpEndpoint() const { return impl_->web ? impl_->web->endpoint() : std::string(); }
+
 std::string Server::ptyPath() const { return impl_->slavePath; }
 
-void Server::onReport(std::function<void(const std::string &)> report) { impl_->reporter = std::move(report); }
+void Server::onReport(std::function<void(const std::string &)> report) {
+    std::lock_guard lock(impl_->reportMutex);
+    impl_->reporter = std::move(report);
+}
 
 void Server::run() { impl_->run(); }
 

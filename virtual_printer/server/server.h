@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "virtual_printer/virtual_printer.h"
@@ -16,6 +17,9 @@ struct ServerOptions {
     bool tcp = true;
     std::string bindAddress = "127.0.0.1";
     int port = 9100;
+    // The printer's web page (settings at "/", /setnetwork.htm to change them) on this
+    // port of the bind address; 0 picks a free one; none when empty.
+    std::optional<int> httpPort;
     bool pty = false;
     std::string outputDir = "vp-output";
     // Input that pauses this long ends the receipt in progress.
@@ -38,10 +42,13 @@ public:
 
     // "address:port" of the TCP listener, empty without one.
     std::string tcpEndpoint() const;
+    // "address:port" of the web page, empty without one.
+    std::string httpEndpoint() const;
     // Path of the pseudo-terminal's slave side, empty without one.
     std::string ptyPath() const;
 
-    // Called with each line the server reports ("receipt: PATH", "serial line: ...").
+    // Called with each line the server reports ("receipt: PATH", "serial line: ...",
+    // "network settings: ..."), from the serving thread or the web page's.
     void onReport(std::function<void(const std::string &)> report);
 
     // Serves until stop() or a "quit" control command.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vp {
@@ -29,7 +30,20 @@ struct SimulatedStatus {
     bool unrecoverableError = false;
 };
 
-// What the configuration commands change; kept in the settings file.
+// The Ethernet settings that the printer's web page shows and takes, as dotted IPv4 texts.
+struct NetworkSettings {
+    std::string ipAddress = "192.168.1.87";
+    std::string subnetMask = "255.255.255.0";
+    std::string gateway = "192.168.1.1";
+
+    bool operator==(const NetworkSettings &) const = default;
+};
+
+// The simulated printer's MAC address: fixed, as a real one is burnt in. Locally
+// administered, so that it names no maker.
+inline constexpr std::string_view kMacAddress = "02:4D:54:58:34:10";
+
+// What the configuration commands and the web page change; kept in the settings file.
 struct PrinterSettings {
     int usbClass = 0;       // 0 printer class, 1 virtual COM port
     int buzzer = 0;         // 0 off, 1 on, 2 on errors
@@ -41,6 +55,7 @@ struct PrinterSettings {
     int language = 0;
     std::string maker = "VORN";
     std::string model = "MTX-R410";
+    NetworkSettings network;
 
     bool operator==(const PrinterSettings &) const = default;
 };
@@ -96,7 +111,12 @@ public:
     void openDrawer();
     void closeDrawer();
 
+    // Read and change only from the thread that feeds the printer; its network part is
+    // changed from the web page's thread, so read that through network().
     const PrinterSettings &settings() const;
+    // Safe from any thread. setNetwork() stores the values in the settings file.
+    NetworkSettings network() const;
+    void setNetwork(const NetworkSettings &network);
     bool inConfigurationMode() const;
 
     // The real-time status byte that DLE EOT n (1-4) answers.
