@@ -24,6 +24,8 @@ namespace {
 // The SDK keeps one session per process; these say which handle stands for it.
 PrinterHandle liveHandle = 0;  // 0: no session
 PrinterHandle lastIssued = 0;
+// The live session's network printer, to connect again when it closed the connection.
+std::optional<NetworkPort> liveNetwork;
 
 void logLine(const std::string &text) { DoLog(text.c_str(), static_cast<int>(text.size())); }
 
@@ -43,6 +45,7 @@ bool endLiveSession() {
         return false;
     }
     liveHandle = 0;
+    liveNetwork.reset();
     return true;
 }
 
@@ -125,7 +128,22 @@ struct Opener {
     int operator()(const NetworkPort &port) const { return openNetwork(port); }
 };
 
-bool isLive(PrinterHandle handle) { return liveHandle != 0 && handle == liveHandle; }
+// Network printers close a connection that stayed idle too long; the tools keep theirs
+// for the whole run, so a closed one is connected again before the next call uses it.
+void reconnectIfClosed() {
+    if (!liveNetwork || socketFd < 0) return;
+    pollfd check{socketFd, POLLRDHUP, 0};
+    if (poll(&check, 1, 0) != 1 || (check.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) return;
+    logLine("POS_Port_OpenA() the printer closed the connection: connecting again");
+    ClosePort();
+    openNetwork(*liveNetwork);
+}
+
+bool isLive(PrinterHandle handle) {
+    if (liveHandle == 0 || handle != liveHandle) return false;
+    reconnectIfClosed();
+    return true;
+}
 
 }  // namespace
 
@@ -134,7 +152,9 @@ PrinterHandle POS_Port_OpenA(const char *name, int portType, int, int) {
     if (!port) return kBadPortName;
     if (!endLiveSession()) return kPortNotOpened;
     const int result = std::visit(Opener{}, *port);
-    return result == 0 ? issueHandle() : result;
+    if (result != 0) return result;
+    if (const auto *network = std::get_if<NetworkPort>(&*port)) liveNetwork = *network;
+    return issueHandle();
 }
 
 int POS_Output_PrintData(PrinterHandle handle, const unsigned char *bytes, int count) {

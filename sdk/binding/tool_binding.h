@@ -25,7 +25,9 @@ using PrinterHandle = std::int32_t;
 //   kPortUsb      "KX-USB1": the printer-class USB interface of the first MTX-R410 found.
 //   kPortNetwork  "host" or "host:port": an IPv4 address or a host name; port 9100 when
 //                 none is given. Connecting gives up kConnectTimeoutMs after the name
-//                 was looked up, whatever number of addresses the name has.
+//                 was looked up, whatever number of addresses the name has. When the
+//                 printer has closed the connection (printers close idle ones), the next
+//                 call connects again first, with the same handle.
 inline constexpr int kPortSerial = 1000;
 inline constexpr int kPortUsb = 1002;
 inline constexpr int kPortNetwork = 1003;

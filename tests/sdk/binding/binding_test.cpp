@@ -141,6 +141,22 @@ TEST_F(Binding, OpenWhileASessionIsLive_ClosesItFirstAndLeaksNothing) {
     EXPECT_TRUE(printer.waitForDisconnect());
 }
 
+TEST_F(Binding, ConnectionThePrinterClosed_IsMadeAgainBeforeTheNextCall) {
+    FakePrinter printer;
+    printer.hangUpOn({0x1B, 0x40}, FakePrinter::Hangup::Close);
+    const PrinterHandle handle = openNetwork(printer);
+    ASSERT_GT(handle, 0);
+    const unsigned char reset[] = {0x1B, 0x40};
+    ASSERT_EQ(POS_Output_PrintData(handle, reset, 2), 0);
+    ASSERT_TRUE(printer.waitForDisconnect());
+
+    EXPECT_EQ(POS_Control_CashDraw(handle, 1, 5, 5), 0);
+    ASSERT_TRUE(printer.waitForBytes(7));
+    EXPECT_EQ(printer.received(), (Bytes{0x1B, 0x40, 0x1B, 0x70, 0x01, 0x05, 0x05}));
+    EXPECT_EQ(printer.connectionsAccepted(), 2);
+    EXPECT_EQ(connectionsTo(printer.address()), 1);
+}
+
 TEST_F(Binding, RefusedNames_OpenNothingAndKeepTheLiveSession) {
     FakePrinter printer;
     const PrinterHandle live = openNetwork(printer);
