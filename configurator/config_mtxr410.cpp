@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+#include "colours.h"
 #include "event_loop.h"
 #include "message_dialog.h"
 #include "tool_binding.h"
@@ -100,12 +101,6 @@ const SettingGroup kLineSpace{"Espaço entre Linhas", "CB_LineSpace", "BtnLineSp
 const SettingGroup kDensity{"Densidade de Impressão", "CB_Density", "BtnDensity", {"Baixa", "Media", "Alta"}, "Media",
                             true, density, &ConfigFunctions::SetPrintDensity, Leave::Always};
 
-void setTextColour(QWidget &widget, const QColor &colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget.setPalette(palette);
-}
-
 QPushButton *button(QWidget *parent, const char *name, const char *text, QRect geometry) {
     auto *created = new QPushButton(QString::fromUtf8(text), parent);
     created->setObjectName(name);
@@ -130,10 +125,7 @@ TForm1::TForm1(ConfigFunctions &functions, desktop::Clock &clock, std::unique_pt
       TMonitor(clock.createTimer(desktop::Milliseconds(kMonitorIntervalMs))) {
     setObjectName("Form1");
     setFixedSize(533, 696);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kGrey);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    desktop::setBackground(*this, kGrey);
 
     GroupBox1->setObjectName("GroupBox1");
     GroupBox1->setGeometry(8, 8, 517, 64);
@@ -144,7 +136,7 @@ TForm1::TForm1(ConfigFunctions &functions, desktop::Clock &clock, std::unique_pt
     statusFont.setUnderline(true);
     statusFont.setPixelSize(18);
     Label1->setFont(statusFont);
-    setTextColour(*Label1, kRed);
+    desktop::setTextColour(*Label1, kRed);
 
     GB_Geral->setObjectName("GB_Geral");
     GB_Geral->setGeometry(8, 80, 517, 512);
@@ -194,7 +186,7 @@ void TForm1::FormCreate() {
 
 void TForm1::showConnection(const QString &text, const QColor &colour, bool connected) {
     Label1->setText(text);
-    setTextColour(*Label1, colour);
+    desktop::setTextColour(*Label1, colour);
     GB_Geral->setEnabled(connected);
     FConnected = connected;
 }

@@ -1,15 +1,11 @@
 // Olvane: finds the MTX-R410, shows whether it is connected, and changes the settings the
 // printer stores.
 #include <QApplication>
-#include <QCommandLineParser>
-
-#include <cstdio>
-#include <memory>
 
 #include "clock.h"
 #include "config_functions.h"
 #include "config_mtxr410.h"
-#include "printer_option.h"
+#include "tool_command_line.h"
 #include "printer_presence.h"
 #ifdef OLVANE_NETWORK_DIALOG
 #include "mtxr410_networkparam.h"
@@ -19,30 +15,18 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Olvane"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Configurator for the MTX-R410. It looks for the printer every 800 ms: by default on USB (product "
-        "5720 as a USB printer, 5740 as a virtual COM port, opened on its serial port); with --printer "
-        "net:HOST the printer counts as present while a TCP connection to it succeeds, with --printer "
-        "serial:PORT while its device exists. While the printer is connected its stored settings can be "
-        "changed; the network button reads and writes its Ethernet settings over HTTP."));
-    parser.addHelpOption();
-    const QCommandLineOption printerOption(QStringLiteral("printer"),
-                                           QString::fromUtf8(ostrel::binding::kPrinterOptionHelp),
-                                           QStringLiteral("SPEC"), QStringLiteral("usb"));
-    parser.addOption(printerOption);
-    parser.process(application);
-
-    const auto printer = ostrel::binding::parsePrinterOption(parser.value(printerOption).toStdString());
-    if (!printer) {
-        std::fprintf(stderr, "Olvane: not a printer this tool can open: %s\n",
-                     parser.value(printerOption).toLocal8Bit().constData());
-        return 2;
-    }
+    const ostrel::binding::PrinterChoice printer = desktop::printerFromCommandLine(
+        application,
+        QStringLiteral(
+            "Configurator for the MTX-R410. It looks for the printer every 800 ms: by default on USB (product "
+            "5720 as a USB printer, 5740 as a virtual COM port, opened on its serial port); with --printer "
+            "net:HOST the printer counts as present while a TCP connection to it succeeds, with --printer "
+            "serial:PORT while its device exists. While the printer is connected its stored settings can be "
+            "changed; the network button reads and writes its Ethernet settings over HTTP."));
 
     desktop::SystemClock clock;
     configurator::ConfigFunctions functions(clock);
-    configurator::TForm1 Form1(functions, clock, configurator::presenceOf(*printer));
+    configurator::TForm1 Form1(functions, clock, configurator::presenceOf(printer));
 #ifdef OLVANE_NETWORK_DIALOG
     configurator::TFNetWork FNetWork(&Form1);
     Form1.setNetworkDialog(&FNetWork);

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "colours.h"
 #include "event_loop.h"
 #include "u_warning.h"
 
@@ -19,12 +20,6 @@ const QColor kDesktopColour(0x00, 0x00, 0x00);
 const QColor kLime(0x00, 0xFF, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
-void setTextColour(QWidget &widget, const QColor &colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget.setPalette(palette);
-}
-
 }  // namespace
 
 TF_Gaveta::TF_Gaveta(DrawerPrinter &printer, desktop::Clock &clock, const binding::PrinterChoice &port,
@@ -38,10 +33,7 @@ TF_Gaveta::TF_Gaveta(DrawerPrinter &printer, desktop::Clock &clock, const bindin
     setObjectName("F_Gaveta");
     setWindowTitle(QStringLiteral("Teste de gaveta"));
     setFixedSize(324, 242);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kDesktopColour);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    desktop::setBackground(*this, kDesktopColour);
 
     Button1->setObjectName("Button1");
     Button1->setGeometry(30, 16, 264, 161);
@@ -58,7 +50,7 @@ TF_Gaveta::TF_Gaveta(DrawerPrinter &printer, desktop::Clock &clock, const bindin
     labelFont.setItalic(true);
     labelFont.setPixelSize(16);
     Label1->setFont(labelFont);
-    setTextColour(*Label1, kLime);
+    desktop::setTextColour(*Label1, kLime);
     Label1->hide();
 
     T_Status_Printer->setOnTimer([this] { T_Status_PrinterTimer(); });
@@ -71,7 +63,7 @@ void TF_Gaveta::FormCreate(const binding::PrinterChoice &port) {
     printer_.PrtHandle = binding::POS_Port_OpenA(port.name.c_str(), port.portType, 0, 0);
     Label1->show();
     if (printer_.PrtHandle < 0) {
-        setTextColour(*Label1, kRed);
+        desktop::setTextColour(*Label1, kRed);
         Label1->setText(QStringLiteral("Impressora Não localizada!!"));
     }
 }

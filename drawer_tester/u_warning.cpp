@@ -6,17 +6,13 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "colours.h"
+
 namespace tillbell {
 
 namespace {
 
 namespace binding = ostrel::binding;
-
-void setTextColour(QWidget &widget, const QColor &colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget.setPalette(palette);
-}
 
 // The heaviest face the fonts-dejavu-core package brings, standing in for a black
 // sans-serif display face.
@@ -38,16 +34,13 @@ TF_Warning::TF_Warning(DrawerPrinter &printer, desktop::Clock &clock, desktop::T
       Timer1(clock.createTimer(desktop::Milliseconds(kBlinkIntervalMs))) {
     setObjectName("F_Warning");
     setFixedSize(905, 262);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::red);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    desktop::setBackground(*this, Qt::red);
 
     L_Warning->setObjectName("L_Warning");
     L_Warning->setGeometry(rect());
     L_Warning->setAlignment(Qt::AlignCenter);
     L_Warning->setFont(warningFont());
-    setTextColour(*L_Warning, Qt::black);
+    desktop::setTextColour(*L_Warning, Qt::black);
 
     Timer1->setOnTimer([this] { Timer1Timer(); });
 }
@@ -62,7 +55,7 @@ void TF_Warning::FormClose() { Timer1->setEnabled(false); }
 
 void TF_Warning::Timer1Timer() {
     const bool black = L_Warning->palette().color(QPalette::WindowText) == QColor(Qt::black);
-    setTextColour(*L_Warning, black ? Qt::white : Qt::black);
+    desktop::setTextColour(*L_Warning, black ? Qt::white : Qt::black);
     if (printer_.LE_STATUS(binding::QPrinterStatus) == binding::kDrawerClosed) {
         watch_.setEnabled(true);
         close();

@@ -13,7 +13,7 @@ Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xserver=$!
 tool=""
 cleanup() {
-  [ -n "$tool" ] && kill "$tool" 2>/dev/null
+  stop_tool
   stop_virtual_printer
   kill "$xserver" 2>/dev/null || true
 }
@@ -45,41 +45,41 @@ grab() {
   echo "screenshot: $2"
 }
 
+# start_tool SIZE PROGRAM ARGS...: starts a tool, waits for its main window of SIZE and
+# for its first timer ticks; sets tool (its process) and main_window.
+start_tool() {
+  local size="$1"
+  shift
+  stop_tool
+  "$@" 2>/dev/null &
+  tool=$!
+  main_window="$(window_of_size "$tool" "$size")"
+  sleep 1.5
+}
+
+stop_tool() {
+  [ -n "$tool" ] || return 0
+  kill "$tool" 2>/dev/null || true
+  wait "$tool" 2>/dev/null || true
+  tool=""
+}
+
 # The drawer stays open until told otherwise, so the warning holds still for the grab.
 start_virtual_printer "$build/screens-output" "$build/screens-printer.log" --drawer-close-ms 0
 
-"$build/drawer_tester/Tillbell" --printer "net:$PRINTER_ADDRESS" 2>/dev/null &
-tool=$!
-main_window="$(window_of_size "$tool" 324x242)"
-sleep 0.5
+start_tool 324x242 "$build/drawer_tester/Tillbell" --printer "net:$PRINTER_ADDRESS"
 grab "$main_window" "$docs/drawer-tester-main.png"
 xdotool mousemove --window "$main_window" 162 96 click 1
 warning="$(window_of_size "$tool" 905x262)"
 sleep 0.3
 grab "$warning" "$docs/drawer-tester-warning.png"
-kill "$tool"
-wait "$tool" 2>/dev/null || true
 
 # No printer at the address: the label says so in red.
-"$build/drawer_tester/Tillbell" --printer "net:$PRINTER_ADDRESS:9" 2>/dev/null &
-tool=$!
-main_window="$(window_of_size "$tool" 324x242)"
-sleep 0.5
+start_tool 324x242 "$build/drawer_tester/Tillbell" --printer "net:$PRINTER_ADDRESS:9"
 grab "$main_window" "$docs/drawer-tester-no-printer.png"
-kill "$tool"
-wait "$tool" 2>/dev/null || true
 
 # The configurator: connected to the virtual printer over TCP, and with no printer on USB.
-"$build/configurator/Olvane" --printer "net:$PRINTER_ADDRESS" 2>/dev/null &
-tool=$!
-main_window="$(window_of_size "$tool" 533x696)"
-sleep 1.5
+start_tool 533x696 "$build/configurator/Olvane" --printer "net:$PRINTER_ADDRESS"
 grab "$main_window" "$docs/configurator-connected.png"
-kill "$tool"
-wait "$tool" 2>/dev/null || true
-
-"$build/configurator/Olvane" 2>/dev/null &
-tool=$!
-main_window="$(window_of_size "$tool" 533x696)"
-sleep 1.5
+start_tool 533x696 "$build/configurator/Olvane"
 grab "$main_window" "$docs/configurator-disconnected.png"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "binding/port_name.h"
+#include "printer_option.h"
 
 namespace ostrel::binding {
 namespace {
@@ -78,6 +79,41 @@ INSTANTIATE_TEST_SUITE_P(UnknownTypes, PortNames,
                                            NameCase{"COM1:9600,N,8,1", 0, std::nullopt},
                                            NameCase{"127.0.0.1", 2, std::nullopt},
                                            NameCase{"KX-USB1", -1002, std::nullopt}));
+
+struct OptionCase {
+    const char *spec;
+    std::optional<PrinterChoice> choice;
+};
+
+std::ostream &operator<<(std::ostream &out, const OptionCase &c) { return out << '"' << c.spec << '"'; }
+
+class PrinterOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(PrinterOptions, NameThePrinterToOpen) { EXPECT_EQ(parsePrinterOption(GetParam().spec), GetParam().choice); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Specs, PrinterOptions,
+    ::testing::Values(OptionCase{"usb", PrinterChoice{"KX-USB1", kPortUsb}},
+                      OptionCase{"usb:KX-USB1", PrinterChoice{"KX-USB1", kPortUsb}},
+                      OptionCase{"serial:COM2:19200,E,7,1", PrinterChoice{"COM2:19200,E,7,1", kPortSerial}},
+                      OptionCase{"serial:/dev/ttyACM0", PrinterChoice{"/dev/ttyACM0", kPortSerial}},
+                      OptionCase{"net:127.0.0.1", PrinterChoice{"127.0.0.1", kPortNetwork}},
+                      OptionCase{"net:printer:9101", PrinterChoice{"printer:9101", kPortNetwork}},
+                      OptionCase{"usb:KX-USB2", std::nullopt}, OptionCase{"serial:ttyS0", std::nullopt},
+                      OptionCase{"net:", std::nullopt}, OptionCase{"net", std::nullopt},
+                      OptionCase{"lpt:1", std::nullopt}, OptionCase{"", std::nullopt}));
+
+TEST(PrinterChoices, SerialDeviceAndNetworkEndpoint) {
+    EXPECT_EQ(serialDeviceOf({"COM3:9600,N,8,1", kPortSerial}), "/dev/ttyS2");
+    EXPECT_EQ(serialDeviceOf({"/dev/ttyUSB0", kPortSerial}), "/dev/ttyUSB0");
+    EXPECT_EQ(serialDeviceOf({"KX-USB1", kPortUsb}), std::nullopt);
+    const auto endpoint = networkEndpointOf({"printer.local:9101", kPortNetwork});
+    ASSERT_TRUE(endpoint);
+    EXPECT_EQ(endpoint->host, "printer.local");
+    EXPECT_EQ(endpoint->port, 9101);
+    EXPECT_EQ(networkEndpointOf({"10.0.0.5", kPortNetwork})->port, 9100);
+    EXPECT_EQ(networkEndpointOf({"COM1", kPortSerial}), std::nullopt);
+}
 
 }  // namespace
 }  // namespace ostrel::binding
