@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "colours.h"
 #include "message_dialog.h"
 #include "network_http.h"
 #include "network_params.h"
@@ -56,10 +57,7 @@ TFNetWork::TFNetWork(QWidget *mainWindow)
     setObjectName("FNetWork");
     setWindowTitle(QStringLiteral("Parâmetros de Rede MTX-R410"));
     setFixedSize(kClientWidth, kClientHeight);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kGrey);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    desktop::setBackground(*this, kGrey);
 
     E_IPIni->setPlaceholderText(QStringLiteral("Ex: ") + factoryIp());
     Button2->setEnabled(false);

@@ -65,7 +65,7 @@ stop_tool() {
 }
 
 # The drawer stays open until told otherwise, so the warning holds still for the grab.
-start_virtual_printer "$build/screens-output" "$build/screens-printer.log" --drawer-close-ms 0
+start_virtual_printer "$build/screens-output" "$build/screens-printer.log" --drawer-close-ms 0 --http-port 8080
 
 start_tool 324x242 "$build/drawer_tester/Tillbell" --printer "net:$PRINTER_ADDRESS"
 grab "$main_window" "$docs/drawer-tester-main.png"
@@ -81,5 +81,23 @@ grab "$main_window" "$docs/drawer-tester-no-printer.png"
 # The configurator: connected to the virtual printer over TCP, and with no printer on USB.
 start_tool 533x696 "$build/configurator/Olvane" --printer "net:$PRINTER_ADDRESS"
 grab "$main_window" "$docs/configurator-connected.png"
+
+# Its network dialog after reading the virtual printer's web page. Without a window
+# manager the keyboard follows the pointer.
+xdotool mousemove --window "$main_window" 398 664 click 1
+question=""
+for _ in $(seq 50); do
+  for id in $(xdotool search --onlyvisible --pid "$tool" 2>/dev/null); do
+    [ "$id" = "$main_window" ] || question="$id"
+  done
+  [ -n "$question" ] && break
+  sleep 0.1
+done
+xdotool mousemove --window "$question" 20 20 key Return
+dialog="$(window_of_size "$tool" 348x239)"
+xdotool mousemove --window "$dialog" 170 20 click 1 type "$PRINTER_ADDRESS:8080"
+xdotool mousemove --window "$dialog" 289 20 click 1
+sleep 1
+grab "$dialog" "$docs/configurator-network.png"
 start_tool 533x696 "$build/configurator/Olvane"
 grab "$main_window" "$docs/configurator-disconnected.png"
