@@ -106,6 +106,16 @@ constexpr const char *kVendor = "0483";
 constexpr const char *kPrinterClassProduct = "5720";
 constexpr const char *kVirtualComProduct = "5740";
 
+// The entries of a folder; devices come and go while it is read, so no error throws.
+std::vector<fs::path> entriesOf(const fs::path &folder) {
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    return entries;
+}
+
 std::string attribute(const fs::path &device, const char *name) {
     std::ifstream file(device / name);
     std::string value;
@@ -117,15 +127,12 @@ std::string attribute(const fs::path &device, const char *name) {
 // The serial port node that the device's CDC-ACM interface created: sysfs puts it under
 // the interface's tty folder (or, in some trees, right under the interface).
 std::string serialPortOf(const fs::path &device) {
-    std::error_code error;
     std::vector<std::string> names;
-    for (const fs::directory_entry &interface : fs::directory_iterator(device, error)) {
-        const std::string interfaceName = interface.path().filename().string();
-        if (interfaceName.find(':') == std::string::npos) continue;
-        for (const fs::path &folder : {interface.path() / "tty", interface.path()}) {
-            std::error_code inner;
-            for (const fs::directory_entry &entry : fs::directory_iterator(folder, inner)) {
-                const std::string name = entry.path().filename().string();
+    for (const fs::path &interface : entriesOf(device)) {
+        if (interface.filename().string().find(':') == std::string::npos) continue;
+        for (const fs::path &folder : {interface / "tty", interface}) {
+            for (const fs::path &entry : entriesOf(folder)) {
+                const std::string name = entry.filename().string();
                 if (name.rfind("tty", 0) == 0 && name != "tty") names.push_back(name);
             }
         }
@@ -139,10 +146,7 @@ std::string serialPortOf(const fs::path &device) {
 
 bool USBDetect_MTXR410(std::string &COMPort) {
     COMPort.clear();
-    std::error_code error;
-    std::vector<fs::path> devices;
-    for (const fs::directory_entry &entry : fs::directory_iterator(kUsbDevices, error)) devices.push_back(entry.path());
-    if (error) return false;
+    std::vector<fs::path> devices = entriesOf(kUsbDevices);
     std::sort(devices.begin(), devices.end());
     for (const fs::path &device : devices) {
         if (attribute(device, "idVendor") != kVendor) continue;

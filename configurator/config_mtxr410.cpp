@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 #include <array>
 #include <functional>
@@ -172,11 +173,20 @@ QComboBox *TForm1::addSettingGroup(const SettingGroup &group, int column, int ro
     combo->setObjectName(group.comboName);
     combo->setGeometry(10, 42, 226, 26);
     combo->setEditable(group.editable);
+    // Typed text is compared as typed: no completion (it would turn "on" into "ON") and
+    // nothing added to the fixed choices when Enter is pressed.
+    combo->setCompleter(nullptr);
+    combo->setInsertPolicy(QComboBox::NoInsert);
     for (const char *choice : group.choices) combo->addItem(QString::fromUtf8(choice));
     combo->setCurrentIndex(combo->findText(QString::fromUtf8(group.initial)));
     QPushButton *change = button(box, group.buttonName, "Alterar Parâmetro", {10, 76, 226, 28});
     connect(change, &QPushButton::clicked, this, handler);
     return combo;
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    if (const QScreen *desktop = screen()) move(desktop->availableGeometry().center() - rect().center());
+    QWidget::showEvent(event);
 }
 
 void TForm1::FormCreate() {
@@ -192,7 +202,7 @@ void TForm1::showConnection(const QString &text, const QColor &colour, bool conn
 }
 
 void TForm1::TMonitorTimer() {
-    const Sighting sighting = presence_->look();
+    const Sighting sighting = presence_->look(functions_.PrtHandle);
     if (sighting.present && !FConnected) {
         // The open's result is not examined: a failed open shows up as failed commands.
         functions_.PrtHandle = binding::POS_Port_OpenA(sighting.port.name.c_str(), sighting.port.portType, 0, 0);
@@ -262,7 +272,10 @@ void TForm1::BtnRedeClick() {
         this, QString(),
         QStringLiteral("Para configurar os Parâmetros de rede, A impressora deve estar Conectada pela porta ETH."),
         desktop::MessageType::Warning, desktop::Yes | desktop::No, desktop::mrYes);
-    if (answer == desktop::mrYes && FNetWork != nullptr) FNetWork->show();
+    if (answer != desktop::mrYes || FNetWork == nullptr) return;
+    FNetWork->show();
+    FNetWork->raise();
+    FNetWork->activateWindow();
 }
 
 }  // namespace configurator

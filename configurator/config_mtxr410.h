@@ -58,6 +58,9 @@ public:
 
     static constexpr int kMonitorIntervalMs = 800;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QComboBox *addSettingGroup(const SettingGroup &group, int column, int row, void (TForm1::*handler)());
     void changeSetting(const SettingGroup &group, const QComboBox &choice);

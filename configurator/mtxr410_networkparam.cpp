@@ -32,9 +32,11 @@ QLineEdit *edit(QWidget *parent, const char *name, QRect geometry) {
 
 QString factoryIp() { return QString::fromUtf8(kFactoryDefaultIp.data(), static_cast<int>(kFactoryDefaultIp.size())); }
 
-std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
+// The page's bytes go into the fields and back out unchanged, whatever they are: one byte
+// is one character.
+std::string bytesOf(const QString &text) { return text.toLatin1().toStdString(); }
 
-QString fromUtf8(const std::string &text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString textOf(const std::string &bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 
 }  // namespace
 
@@ -89,19 +91,19 @@ void TFNetWork::Button1Click() {
                                        factoryIp());
         return;
     }
-    const NetworkParams params = GetNetworkParams(utf8(E_IPIni->text()));
+    const NetworkParams params = GetNetworkParams(bytesOf(E_IPIni->text()));
     GroupBox1->setEnabled(true);
     Button2->setEnabled(true);
-    L_MAC->setText(fromUtf8(params.MAC));
-    E_IPSec->setText(fromUtf8(params.IP));
-    E_Mask->setText(fromUtf8(params.Mask));
-    E_Gateway->setText(fromUtf8(params.Gateway).toUpper());
+    L_MAC->setText(textOf(params.MAC));
+    E_IPSec->setText(textOf(params.IP));
+    E_Mask->setText(textOf(params.Mask));
+    E_Gateway->setText(textOf(params.Gateway).toUpper());
     Label6->setText(QStringLiteral("Printer Port: 9100"));
 }
 
 void TFNetWork::Button2Click() {
-    if (SetNetworkParams(utf8(E_IPIni->text()), utf8(L_MAC->text()), utf8(E_IPSec->text()), utf8(E_Mask->text()),
-                         utf8(E_Gateway->text()))) {
+    if (SetNetworkParams(bytesOf(E_IPIni->text()), bytesOf(L_MAC->text()), bytesOf(E_IPSec->text()), bytesOf(E_Mask->text()),
+                         bytesOf(E_Gateway->text()))) {
         desktop::showMessage(this, QStringLiteral("Parâmetros aplicados com sucesso!"));
         E_IPIni->setText(E_IPSec->text());
     } else {

@@ -19,7 +19,7 @@ namespace binding = ostrel::binding;
 
 class UsbPresence final : public PrinterPresence {
 public:
-    Sighting look() override {
+    Sighting look(binding::PrinterHandle) override {
         std::string COMPort;
         Sighting sighting;
         sighting.present = USBDetect_MTXR410(COMPort);
@@ -66,9 +66,11 @@ class NetworkPresence final : public PrinterPresence {
 public:
     NetworkPresence(binding::PrinterChoice printer, binding::NetworkEndpoint endpoint)
         : printer_(std::move(printer)), endpoint_(std::move(endpoint)) {}
-    Sighting look() override {
-        return {answers(endpoint_.host, std::to_string(endpoint_.port)), printer_,
-                "MTX-R410 Conectada Ethernet " + printer_.name};
+    Sighting look(binding::PrinterHandle live) override {
+        // A printer serves one connection at a time: while the monitor holds one, that one
+        // tells; a probe of our own would only queue behind it.
+        const bool present = binding::sessionConnected(live) || answers(endpoint_.host, std::to_string(endpoint_.port));
+        return {present, printer_, "MTX-R410 Conectada Ethernet " + printer_.name};
     }
 
 private:
@@ -80,7 +82,7 @@ class SerialPresence final : public PrinterPresence {
 public:
     SerialPresence(binding::PrinterChoice printer, std::string node)
         : printer_(std::move(printer)), node_(std::move(node)) {}
-    Sighting look() override {
+    Sighting look(binding::PrinterHandle) override {
         struct stat st{};
         return {stat(node_.c_str(), &st) == 0, printer_, "MTX-R410 Conectada Serial " + printer_.name};
     }

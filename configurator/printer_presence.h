@@ -7,6 +7,7 @@
 #include <string>
 
 #include "printer_option.h"
+#include "tool_binding.h"
 
 namespace configurator {
 
@@ -19,7 +20,8 @@ struct Sighting {
 class PrinterPresence {
 public:
     virtual ~PrinterPresence() = default;
-    virtual Sighting look() = 0;
+    // `live` is the monitor's handle of the printer it opened, if any.
+    virtual Sighting look(ostrel::binding::PrinterHandle live) = 0;
 };
 
 // USB detection: 5720 opens as "KX-USB1" (1002), 5740 as its serial port at 9600,N,8,1
@@ -27,8 +29,8 @@ public:
 std::unique_ptr<PrinterPresence> usbPresence();
 
 // The printer the --printer option names: USB detection for usb; for a network printer,
-// present while a TCP connection to it succeeds; for a serial line, while its device
-// node exists.
+// present while the monitor's own connection stands or, without one, while a connection
+// to it succeeds; for a serial line, while its device node exists.
 std::unique_ptr<PrinterPresence> presenceOf(const ostrel::binding::PrinterChoice &printer);
 
 }  // namespace configurator

@@ -194,4 +194,6 @@ int POS_Status_RTQueryTypeStatus(PrinterHandle handle, int type) {
     return status != 0 ? kDrawerClosed : kDrawerOpen;
 }
 
+bool sessionConnected(PrinterHandle handle) { return isLive(handle) && (!liveNetwork || socketFd >= 0); }
+
 }  // namespace ostrel::binding

@@ -74,4 +74,10 @@ int POS_Control_CashDraw(PrinterHandle handle, int pin, int onTime, int offTime)
 // code unchanged, and kNotLiveHandle for a handle that is not the live one.
 int POS_Status_RTQueryTypeStatus(PrinterHandle handle, int type);
 
+// Not an entry point of the tools' SDK, but for their monitors: true when `handle` is the
+// live session and its connection stands. A network printer that closed the connection is
+// connected again first (false when that fails). Asking this instead of opening a second
+// connection matters to a printer that serves one connection at a time.
+bool sessionConnected(PrinterHandle handle);
+
 }  // namespace ostrel::binding

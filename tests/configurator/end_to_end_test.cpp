@@ -51,6 +51,10 @@ TEST(ConfiguratorEndToEnd, ChangesTheVirtualPrintersStoredSettings) {
     QTest::mouseClick(form.findChild<QPushButton *>("BtnAutoTest"), Qt::LeftButton);
 
     EXPECT_FALSE(host.waitForPage(1).empty());
+
+    // Many ticks later the printer is still seen through the monitor's own connection.
+    clock.advance(Milliseconds(20 * TForm1::kMonitorIntervalMs));
+    EXPECT_TRUE(form.FConnected);
     const vp::PrinterSettings stored = vp::loadSettings(storedSettingsFile());
     EXPECT_EQ(stored.speed, 2);
     EXPECT_EQ(stored.density, 2);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -135,6 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"DensityNobodyListed", "CB_Density", "Muito alta", "BtnDensity", {kEnter, kLeave},
                     {Milliseconds(300), Milliseconds(300)}}),
     [](const ::testing::TestParamInfo<SettingCase> &row) { return std::string(row.param.name); });
+
+// Typed text is compared as typed, also after Enter: no completion, nothing added.
+TEST_F(SettingsWindow, TypedTextAndEnter_IsSentAsTyped) {
+    connect();
+    auto &buzzer = find<QComboBox>("CB_BuzzerMode");
+    buzzer.lineEdit()->selectAll();
+    QTest::keyClicks(buzzer.lineEdit(), "on");
+    QTest::keyClick(buzzer.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(buzzer.currentText(), "on");
+    EXPECT_EQ(buzzer.count(), 3);
+    QTest::mouseClick(&find<QPushButton>("BtnBuzzer"), Qt::LeftButton);
+    EXPECT_EQ(usb.outTransfers(), (std::vector<Bytes>{kEnter, {0x1B, 0x1F, 0x00}, kLeave}));
+}
 
 // A setting that fails leaves configuration mode only where the handler always leaves it.
 TEST_F(SettingsWindow, FailedSetting_LeavesConfigurationModeOnlyForTheAlwaysLeavingHandlers) {
