@@ -226,6 +226,18 @@ TEST(NetworkDialog, SaveWithTheMacReadSendsItEncoded) {
               "&Gateway=GW-A.LOCAL&setup=setup");
 }
 
+// Bytes of the page that are no valid UTF-8 go back to the printer as they came.
+TEST(NetworkDialog, SaveSendsTheMacsBytesUnchanged) {
+    ScriptedHttpServer printer;
+    printer.replyWith({200, "<input value=\"00:1A\xE9\xFF\" name=\"MacAddress\">", {}});
+    NetworkDialog dialog;
+    dialog.type("E_IPIni", q(printer.address()));
+    dialog.read();
+    printer.replyWith({200, "OK", {}});
+    EXPECT_EQ(dialog.save(), std::vector<QString>{kSaved});
+    EXPECT_EQ(printer.requests().back().body.rfind("MacAddress=00%3A1A%E9%FF&IpAddress=&", 0), 0u);
+}
+
 TEST(NetworkDialog, SaveThatCannotConnectPrintsTheDiagnosticLine) {
     NetworkDialog dialog;
     dialog.type("E_IPIni", q(unusedAddress()));
