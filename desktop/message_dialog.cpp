@@ -59,11 +59,11 @@ QString dialogTitle(MessageType type) {
 }
 
 std::unique_ptr<QMessageBox> createMessageDialog(QWidget *parent, MessageType type, const QString &text,
-                                                  ButtonSet buttons, int defaultResult) {
+                                                  ButtonSet buttons, int defaultResult, Captions captions) {
     auto dialog = std::make_unique<QMessageBox>(parent);
     dialog->setIcon(iconOf(type));
     dialog->setText(text);
-    const QString title = dialogTitle(type);
+    const QString title = captions == Captions::Portuguese ? dialogTitle(type) : QString();
     dialog->setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
     QMessageBox::StandardButtons standard;
     for (const ButtonKind &kind : kButtons) {
@@ -73,7 +73,7 @@ std::unique_ptr<QMessageBox> createMessageDialog(QWidget *parent, MessageType ty
     for (const ButtonKind &kind : kButtons) {
         QAbstractButton *button = dialog->button(kind.standard);
         if (button == nullptr) continue;
-        button->setText(QString::fromUtf8(kind.caption));
+        if (captions == Captions::Portuguese) button->setText(QString::fromUtf8(kind.caption));
         button->setProperty(kResultProperty, static_cast<int>(kind.result));
         if (kind.result == defaultResult) {
             dialog->setDefaultButton(qobject_cast<QPushButton *>(button));

@@ -53,12 +53,15 @@ enum ModalResult : int {
 // "Aviso", "Erro", "Informação", "Confirmação"; empty for Custom.
 QString dialogTitle(MessageType type);
 
-// A dialog ready to run: the type's icon and title (the program's name for Custom), the
-// buttons in the platform's order with Portuguese captions ("&Sim", "&Não", ...), and
-// the button whose modal result is `defaultResult` focused, so that Enter presses it.
-// Each button carries its modal result; see modalResultOf().
+// Portuguese captions ("&Sim", "&Não", ...) and titles, or the platform's own.
+enum class Captions { Portuguese, Platform };
+
+// A dialog ready to run: the type's icon, the buttons in the platform's order, the button
+// whose modal result is `defaultResult` focused (Enter presses it), and with Portuguese
+// captions the type's title (the program's name otherwise, and for Custom). Each button
+// carries its modal result; see modalResultOf().
 std::unique_ptr<QMessageBox> createMessageDialog(QWidget *parent, MessageType type, const QString &text, ButtonSet buttons,
-                                                  int defaultResult);
+                                                  int defaultResult, Captions captions = Captions::Portuguese);
 // The modal result of the button that closed `dialog` (see ModalResult).
 int modalResultOf(const QMessageBox &dialog);
 
