@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/questions.h"
+#include "run_state.h"
 #include "u_log.h"
 
 namespace installer {
@@ -155,6 +157,22 @@ void Script::Save_Inst_Dir(const std::string &INSTDIR, const std::string &path) 
     file << joined_;
     file.close();
     if (file.fail()) throw std::runtime_error("cannot write " + path);
+}
+
+void Check_Install(Script &script, RunState &state, Questions &questions) {
+    _LOG(2, "->Check_Install");
+    const InstallError badScript("Problemas no arquivo install.ini");
+    if (script.PosInFile("[Install]") < 0) throw badScript;
+    state.PACOTE = script.GetSentence();
+    if (state._MODE == Mode::Install) {
+        state.RESPONSE = questions.ask("Instala " + state.PACOTE + " ?", kYes | kNo);
+        if (state.RESPONSE == kAnswerNo) throw EndProgram{0};
+    } else {
+        if (script.PosInFile("[InstDir]") < 0) throw badScript;
+        state.RESPONSE = questions.ask("Desinstala " + state.PACOTE + " ?", kYes | kNo);
+        if (state.RESPONSE == kAnswerNo) throw InstallError("Abortando desinstalação");
+    }
+    _LOG(1, "<-Check_Install");
 }
 
 std::string packageVersion(const std::string &PACOTE) {

@@ -63,6 +63,15 @@ private:
     std::string joined_;  // kept in step with INIFILE
 };
 
+class Questions;
+struct RunState;
+
+// Reads the package name ("[Install]") into PACOTE and asks the first question: "Instala
+// <name> ?" (No ends the program, exit code 0) or, removing, "Desinstala <name> ?" (No
+// fails with "Abortando desinstalação"; "[InstDir]" must be there). A missing header
+// fails with "Problemas no arquivo install.ini".
+void Check_Install(Script &script, RunState &state, Questions &questions);
+
 // The two values taken from a package name: the up to 5 characters after its first
 // upper-case "V", and the text before that "V" cut back to its last letter.
 std::string packageVersion(const std::string &PACOTE);

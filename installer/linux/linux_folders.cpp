@@ -1,0 +1,87 @@
+#include "linux/linux_folders.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace installer {
+
+namespace {
+
+std::string orDefault(const std::string &value, const std::string &fallback) { return value.empty() ? fallback : value; }
+
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// XDG_DESKTOP_DIR from the user's user-dirs.dirs ("$HOME/..." or an absolute path).
+std::string xdgDesktop(const std::string &configHome, const std::string &home) {
+    std::ifstream dirs(configHome + "/user-dirs.dirs");
+    for (std::string line; std::getline(dirs, line);) {
+        const std::string key = "XDG_DESKTOP_DIR=\"";
+        if (line.rfind(key, 0) != 0 || line.back() != '"') continue;
+        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        return value;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string hostPath(const std::string &scriptPath) {
+    std::string path = scriptPath;
+    for (char &c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+
+InstallFolders linuxFolders(const FolderInputs &in) {
+    const std::string dataHome = orDefault(in.xdgDataHome, in.home + "/.local/share");
+    const std::string configHome = orDefault(in.xdgConfigHome, in.home + "/.config");
+    InstallFolders folders;
+    if (in.asRoot) {
+        folders.fonts = "/usr/local/share/fonts";
+        folders.startup = "/etc/xdg/autostart";
+        folders.commonPrograms = "/usr/local/share/applications";
+        folders.programFiles = "/opt";
+        folders.registryStore = "/var/lib/install/registry.sqlite";
+    } else {
+        folders.fonts = dataHome + "/fonts";
+        folders.startup = configHome + "/autostart";
+        folders.commonPrograms = dataHome + "/applications";
+        folders.programFiles = in.home + "/.local/opt";
+        folders.registryStore = dataHome + "/install/registry.sqlite";
+    }
+    folders.desktop = orDefault(in.desktopDir, in.home + "/Desktop");
+    folders.system = "/usr/local/lib/i386-linux-gnu";
+    folders.system64 = "/usr/local/lib/x86_64-linux-gnu";
+    folders.windows = "/usr/local";
+    folders.temp = orDefault(in.tempDir, "/tmp");
+    if (!in.root.empty()) {
+        for (std::string *path : {&folders.fonts, &folders.desktop, &folders.startup, &folders.commonPrograms,
+                                  &folders.programFiles, &folders.system, &folders.system64, &folders.windows,
+                                  &folders.temp, &folders.registryStore}) {
+            *path = in.root + *path;
+        }
+    }
+    return folders;
+}
+
+FolderInputs currentFolderInputs(const std::string &root) {
+    FolderInputs in;
+    in.asRoot = geteuid() == 0;
+    in.home = orDefault(environment("HOME"), "/root");
+    in.xdgDataHome = environment("XDG_DATA_HOME");
+    in.xdgConfigHome = environment("XDG_CONFIG_HOME");
+    in.desktopDir = xdgDesktop(orDefault(in.xdgConfigHome, in.home + "/.config"), in.home);
+    in.tempDir = environment("TMPDIR");
+    in.root = root;
+    while (!in.root.empty() && in.root.back() == '/') in.root.pop_back();
+    return in;
+}
+
+}  // namespace installer
