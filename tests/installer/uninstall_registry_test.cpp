@@ -152,6 +152,19 @@ TEST_F(UninstallEntry, DamagedOrLockedStoreGivesTheFailureTexts) {
     EXPECT_EQ(values(kPackage).size(), 5u);
 }
 
+TEST(UninstallEntryStore, UnwritableStoreGivesTheFailureTexts) {
+    SqliteRegistry registry("/proc/self/registry.sqlite", 200);
+    RunState state;
+    state.PACOTE = kPackage;
+    UninstallRegistration entry(registry, state);
+    EXPECT_THROW(entry.Uninstall_KeyInstall(kPackage, "/opt/driver", "install.exe"), InstallError);
+    EXPECT_THROW(entry.RegPendingOperation(kPackage, "/opt/driver/x"), InstallError);
+    EXPECT_EQ(entry.Uninstall_KeyExists("Driver"), "");
+    std::vector<std::string> pending = {"untouched"};
+    EXPECT_TRUE(entry.ListPendingOperation(kPackage, pending));
+    EXPECT_EQ(pending, std::vector<std::string>{"untouched"});
+}
+
 // A writer killed at any moment leaves each key whole or absent.
 TEST_F(UninstallEntry, KilledWriterLeavesWholeKeysOnly) {
     for (int round = 0; round < 5; ++round) {
