@@ -103,8 +103,8 @@ void Script::Expected(const std::string &S) const {
     throw SyntaxError("Erro em install.ini " + S + " Expected, Found " + found);
 }
 
-std::string Script::GetString() {
-    if (!IsAlNumPlus(LOOK)) Expected("String");
+std::string Script::readToken(const std::string &expectedItem) {
+    if (!IsAlNumPlus(LOOK)) Expected(expectedItem);
     std::string token;
     while (IsAlNumPlus(LOOK)) {
         token += LOOK;
@@ -114,16 +114,9 @@ std::string Script::GetString() {
     return token;
 }
 
-std::string Script::GetSentence() {
-    if (!IsAlNumPlus(LOOK)) Expected("Caractere Válido");
-    std::string token;
-    while (IsAlNumPlus(LOOK)) {
-        token += LOOK;
-        GetChar();
-    }
-    SkipWhite();
-    return token;
-}
+std::string Script::GetString() { return readToken("String"); }
+
+std::string Script::GetSentence() { return readToken("Caractere Válido"); }
 
 std::int32_t Script::PosInFile(const std::string &STR) {
     BUFPTR = 1;

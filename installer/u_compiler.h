@@ -60,6 +60,9 @@ public:
     std::string text() const;
 
 private:
+    // The two token readers differ only in the item their syntax error names.
+    std::string readToken(const std::string &expectedItem);
+
     std::string joined_;  // kept in step with INIFILE
 };
 
