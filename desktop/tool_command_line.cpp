@@ -14,15 +14,15 @@ ostrel::binding::PrinterChoice printerFromCommandLine(const QCoreApplication &ap
     parser.addHelpOption();
     const QCommandLineOption printerOption(QStringLiteral("printer"),
                                            QString::fromUtf8(ostrel::binding::kPrinterOptionHelp),
-                                           QStringLiteral("SPEC"), QStringLiteral("usb"));
+                                           QStringLiteral("PRINTER"), QStringLiteral("usb"));
     parser.addOption(printerOption);
     parser.process(application);
 
-    const QString spec = parser.value(printerOption);
-    const auto printer = ostrel::binding::parsePrinterOption(spec.toStdString());
+    const QString wanted = parser.value(printerOption);
+    const auto printer = ostrel::binding::parsePrinterOption(wanted.toStdString());
     if (!printer) {
         std::fprintf(stderr, "%s: not a printer this tool can open: %s\n",
-                     QCoreApplication::applicationName().toLocal8Bit().constData(), spec.toLocal8Bit().constData());
+                     QCoreApplication::applicationName().toLocal8Bit().constData(), wanted.toLocal8Bit().constData());
         std::exit(2);
     }
     return *printer;

@@ -1,4 +1,4 @@
-// The command line the tools that talk to the printer take: --help, and --printer SPEC
+// The command line the tools that talk to the printer take: --help, and --printer PRINTER
 // naming the printer (the MTX-R410 on USB when not given).
 #pragma once
 
@@ -11,7 +11,7 @@ class QCoreApplication;
 namespace desktop {
 
 // Reads the command line; --help prints `description` and the options and exits, and a
-// SPEC that names no printer the tools can open ends the program with status 2.
+// PRINTER that names no printer the tools can open ends the program with status 2.
 ostrel::binding::PrinterChoice printerFromCommandLine(const QCoreApplication &application, const QString &description);
 
 }  // namespace desktop

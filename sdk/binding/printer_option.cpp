@@ -13,19 +13,19 @@ const char *const kPrinterOptionHelp =
 
 PrinterChoice defaultPrinter() { return {"KX-USB1", kPortUsb}; }
 
-std::optional<PrinterChoice> parsePrinterOption(std::string_view spec) {
+std::optional<PrinterChoice> parsePrinterOption(std::string_view wanted) {
     struct Kind {
         std::string_view prefix;
         int portType;
     };
     static constexpr Kind kKinds[] = {{"usb", kPortUsb}, {"serial", kPortSerial}, {"net", kPortNetwork}};
-    if (spec == "usb") return defaultPrinter();
+    if (wanted == "usb") return defaultPrinter();
     for (const Kind &kind : kKinds) {
-        if (spec.size() <= kind.prefix.size() || spec.substr(0, kind.prefix.size()) != kind.prefix ||
-            spec[kind.prefix.size()] != ':') {
+        if (wanted.size() <= kind.prefix.size() || wanted.substr(0, kind.prefix.size()) != kind.prefix ||
+            wanted[kind.prefix.size()] != ':') {
             continue;
         }
-        const std::string_view name = spec.substr(kind.prefix.size() + 1);
+        const std::string_view name = wanted.substr(kind.prefix.size() + 1);
         if (!parsePortName(name, kind.portType)) return std::nullopt;
         return PrinterChoice{std::string(name), kind.portType};
     }

@@ -1,4 +1,4 @@
-// The printer a desktop tool is told to use on its command line ("--printer SPEC"),
+// The printer a desktop tool is told to use on its command line ("--printer PRINTER"),
 // turned into the name and port type of the binding's open call.
 //   usb[:NAME]          NAME defaults to "KX-USB1"
 //   serial:NAME         NAME as the serial port type takes it, e.g. "COM1:9600,N,8,1",
@@ -22,7 +22,7 @@ struct PrinterChoice {
 PrinterChoice defaultPrinter();
 
 // Nothing when the kind is unknown or the name is one its port type refuses.
-std::optional<PrinterChoice> parsePrinterOption(std::string_view spec);
+std::optional<PrinterChoice> parsePrinterOption(std::string_view wanted);
 
 // The device node of a serial printer ("/dev/ttyS0" for "COM1:9600,N,8,1"), and the
 // host and port of a network printer; nothing for a choice of another type.
@@ -33,7 +33,7 @@ struct NetworkEndpoint {
 };
 std::optional<NetworkEndpoint> networkEndpointOf(const PrinterChoice &printer);
 
-// What --help says about SPEC.
+// What --help says about PRINTER.
 extern const char *const kPrinterOptionHelp;
 
 }  // namespace ostrel::binding

@@ -81,15 +81,15 @@ INSTANTIATE_TEST_SUITE_P(UnknownTypes, PortNames,
                                            NameCase{"KX-USB1", -1002, std::nullopt}));
 
 struct OptionCase {
-    const char *spec;
+    const char *wanted;
     std::optional<PrinterChoice> choice;
 };
 
-std::ostream &operator<<(std::ostream &out, const OptionCase &c) { return out << '"' << c.spec << '"'; }
+std::ostream &operator<<(std::ostream &out, const OptionCase &c) { return out << '"' << c.wanted << '"'; }
 
 class PrinterOptions : public ::testing::TestWithParam<OptionCase> {};
 
-TEST_P(PrinterOptions, NameThePrinterToOpen) { EXPECT_EQ(parsePrinterOption(GetParam().spec), GetParam().choice); }
+TEST_P(PrinterOptions, NameThePrinterToOpen) { EXPECT_EQ(parsePrinterOption(GetParam().wanted), GetParam().choice); }
 
 INSTANTIATE_TEST_SUITE_P(
     Specs, PrinterOptions,
