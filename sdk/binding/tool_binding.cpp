@@ -92,33 +92,41 @@ int connectBy(const addrinfo &address, Deadline deadline) {
     return fd;
 }
 
-// The SDK's own network open takes only dotted-decimal addresses on port 9100; the
-// binding connects (any host name, any port, bounded wait) and hands the connected
-// socket to the SDK's network transport, which then writes, reads and closes it.
-int openNetwork(const NetworkPort &port) {
+// A connected blocking socket to host:port, or -1; `limit` bounds the attempt over all
+// the addresses the name has. `unknownHost` tells a failed lookup apart.
+int connectTo(const std::string &host, int port, std::chrono::milliseconds limit, bool *unknownHost = nullptr) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
-    const std::string service = std::to_string(port.port);
-    if (getaddrinfo(port.host.c_str(), service.c_str(), &hints, &found) != 0) {
-        logLine("POS_Port_OpenA() host not found: " + port.host);
-        return kPortNotOpened;
-    }
-    // One limit for all the addresses a name has.
-    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    const std::string service = std::to_string(port);
+    const bool resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &found) == 0;
+    if (unknownHost != nullptr) *unknownHost = !resolved;
+    if (!resolved) return -1;
+    const Deadline deadline = std::chrono::steady_clock::now() + limit;
     int fd = -1;
     for (const addrinfo *address = found; address != nullptr && fd < 0; address = address->ai_next) {
         fd = connectBy(*address, deadline);
     }
     freeaddrinfo(found);
+    return fd;
+}
+
+// The SDK's own network open takes only dotted-decimal addresses on port 9100; the
+// binding connects (any host name, any port, bounded wait) and hands the connected
+// socket to the SDK's network transport, which then writes, reads and closes it.
+int openNetwork(const NetworkPort &port) {
+    const std::string endpoint = port.host + ":" + std::to_string(port.port);
+    bool unknownHost = false;
+    const int fd = connectTo(port.host, port.port, std::chrono::milliseconds(kConnectTimeoutMs), &unknownHost);
     if (fd < 0) {
-        logLine("POS_Port_OpenA() cannot connect to " + port.host + ":" + service);
+        logLine(unknownHost ? "POS_Port_OpenA() host not found: " + port.host
+                            : "POS_Port_OpenA() cannot connect to " + endpoint);
         return kPortNotOpened;
     }
     socketFd = fd;
     setAttribute(PORT_NET);
-    logLine("POS_Port_OpenA() connected to " + port.host + ":" + service + " socketFd=" + std::to_string(fd));
+    logLine("POS_Port_OpenA() connected to " + endpoint + " socketFd=" + std::to_string(fd));
     return 0;
 }
 
@@ -192,6 +200,13 @@ int POS_Status_RTQueryTypeStatus(PrinterHandle handle, int type) {
     // Bit 2 of the printer status byte: the drawer connector's pin 3 is high while the
     // drawer is shut.
     return status != 0 ? kDrawerClosed : kDrawerOpen;
+}
+
+bool printerAnswers(const std::string &host, int port, int timeoutMs) {
+    const int fd = connectTo(host, port, std::chrono::milliseconds(timeoutMs));
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }
 
 bool sessionConnected(PrinterHandle handle) { return isLive(handle) && (!liveNetwork || socketFd >= 0); }

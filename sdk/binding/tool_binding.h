@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ostrel::binding {
 
@@ -79,5 +80,8 @@ int POS_Status_RTQueryTypeStatus(PrinterHandle handle, int type);
 // connected again first (false when that fails). Asking this instead of opening a second
 // connection matters to a printer that serves one connection at a time.
 bool sessionConnected(PrinterHandle handle);
+// Also for the monitors: true when a TCP connection to host:port (IPv4 address or name)
+// succeeds within timeoutMs; the connection is closed at once.
+bool printerAnswers(const std::string &host, int port, int timeoutMs);
 
 }  // namespace ostrel::binding

@@ -53,6 +53,12 @@ protected:
         EXPECT_NE(widget, nullptr) << name;
         return *widget;
     }
+    // The same, as one stream of bytes.
+    Bytes changeBytes(const char *combo, const QString &text, const char *button) {
+        Bytes all;
+        for (const Bytes &transfer : change(combo, text, button)) all.insert(all.end(), transfer.begin(), transfer.end());
+        return all;
+    }
     // Chooses or types `text` in the drop-down and presses the button; returns the
     // transfers the printer received meanwhile.
     std::vector<Bytes> change(const char *combo, const QString &text, const char *button) {
@@ -177,8 +183,7 @@ TEST_F(SettingsWindow, LineSpacingTest_SpacingTextReceiptAndCut) {
     form.Here = here;
     const std::string text = "TESTE DE IMPRESSAO - Espaco entre Linhas: 4,0 mm";
 
-    Bytes all;
-    for (const Bytes &transfer : change("CB_LineSpace", "4,0 mm", "BtnLineSpace")) all.insert(all.end(), transfer.begin(), transfer.end());
+    Bytes all = changeBytes("CB_LineSpace", "4,0 mm", "BtnLineSpace");
     Bytes expected = {0x1B, 0x33, 0x20};
     const Bytes line = textBytes(text);
     expected.insert(expected.end(), line.begin(), line.end());
@@ -188,8 +193,7 @@ TEST_F(SettingsWindow, LineSpacingTest_SpacingTextReceiptAndCut) {
 
     // With Cupom.txt beside the program, it goes between the text and the cut.
     std::ofstream(here + "Cupom.txt", std::ios::binary) << "CUPOM\n";
-    all.clear();
-    for (const Bytes &transfer : change("CB_LineSpace", "0,6 mm", "BtnLineSpace")) all.insert(all.end(), transfer.begin(), transfer.end());
+    all = changeBytes("CB_LineSpace", "0,6 mm", "BtnLineSpace");
     expected = {0x1B, 0x33, 0x05};
     const Bytes shorter = textBytes("TESTE DE IMPRESSAO - Espaco entre Linhas: 0,6 mm");
     expected.insert(expected.end(), shorter.begin(), shorter.end());
@@ -200,8 +204,7 @@ TEST_F(SettingsWindow, LineSpacingTest_SpacingTextReceiptAndCut) {
 TEST_F(SettingsWindow, LineSpacingTestWithAnUnlistedText_SendsNoSpacingAndFeedsSeven) {
     connect();
     form.Here = "/nonexistent/";
-    Bytes all;
-    for (const Bytes &transfer : change("CB_LineSpace", "", "BtnLineSpace")) all.insert(all.end(), transfer.begin(), transfer.end());
+    const Bytes all = changeBytes("CB_LineSpace", "", "BtnLineSpace");
     Bytes expected = textBytes("TESTE DE IMPRESSAO - Espaco entre Linhas: ");
     expected.insert(expected.end(), {0x1B, 0x64, 0x07, 0x1D, 0x56, 0x01});
     EXPECT_EQ(all, expected);
