@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test: the native build, the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the SDK for 32-bit x86, and the fuzz
-# smoke runs. Build trees go under build/.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the SDK for 32-bit x86, applications
+# built outside the tree against a staged install of each word size, the Debian packages,
+# and the fuzz smoke runs. Build trees go under build/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -21,6 +22,10 @@ cmake -S "$root" -B "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build/native" -j "$jobs"
 run_ctest "$build/native"
 
+stage "native staging install and applications built outside the tree"
+printer="$build/native/virtual_printer/mtx_virtual_printer"
+"$root/tests/packaging/out_of_tree.sh" --build "$build/native" --stage "$build/stage/native" --printer "$printer"
+
 stage "sanitizer build and tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON >/dev/null
 cmake --build "$build/sanitize" -j "$jobs"
@@ -39,6 +44,12 @@ cmake -S "$root" -B "$build/i386" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build/i386" -j "$jobs"
 # USB tests need the umockdev preload, which does not reach into qemu-user.
 run_ctest "$build/i386" -LE native_only
+
+stage "i386 staging install and applications built outside the tree"
+run_with=""
+[ "$emulate" = ON ] && run_with="qemu-i386 -L /"
+"$root/tests/packaging/out_of_tree.sh" --build "$build/i386" --stage "$build/stage/i386" --printer "$printer" \
+  --toolchain "$root/cmake/i386-toolchain.cmake" --cflags -m32 --run-with "$run_with"
 
 stage "fuzz smoke runs"
 cmake -S "$root" -B "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \

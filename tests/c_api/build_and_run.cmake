@@ -1,10 +1,12 @@
 file(REMOVE_RECURSE ${STAGE})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE} --component Unspecified
-  RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "installing the SDK into ${STAGE} failed")
-endif()
-file(GLOB libdir LIST_DIRECTORIES true ${STAGE}/lib*)
+foreach(component runtime dev)
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE} --component ${component}
+    RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "installing the SDK into ${STAGE} failed")
+  endif()
+endforeach()
+set(libdir ${STAGE}/${LIBDIR})
 separate_arguments(cflags UNIX_COMMAND "${CFLAGS}")
 execute_process(
   COMMAND ${CC} ${cflags} -std=c99 -pedantic -Wall -Wextra -Werror
