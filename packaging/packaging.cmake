@@ -1,3 +1,8 @@
 # Install rules of everything the project ships, the Debian packages (CPack) and the API
-# reference. Each tool's rules apply only when its target is part of the build.
-include(${CMAKE_CURRENT_LIST_DIR}/cmake/sdk.cmake)
+# reference.
+set(OSTREL_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${OSTREL_PACKAGING_DIR}/cmake/components.cmake)
+include(${OSTREL_PACKAGING_DIR}/cmake/configured_install.cmake)
+include(${OSTREL_PACKAGING_DIR}/cmake/sdk.cmake)
+include(${OSTREL_PACKAGING_DIR}/cmake/tools.cmake)
+include(${OSTREL_PACKAGING_DIR}/cmake/debian.cmake)

@@ -51,6 +51,9 @@ run_with=""
 "$root/tests/packaging/out_of_tree.sh" --build "$build/i386" --stage "$build/stage/i386" --printer "$printer" \
   --toolchain "$root/cmake/i386-toolchain.cmake" --cflags -m32 --run-with "$run_with"
 
+stage "Debian packages of the native and i386 trees (cpack, dpkg-deb, lintian)"
+"$root/tests/packaging/check_packages.sh" "$build/native" "$build/i386"
+
 stage "fuzz smoke runs"
 cmake -S "$root" -B "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

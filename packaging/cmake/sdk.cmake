@@ -4,13 +4,32 @@
 # anywhere, or moved, still works.
 include(CMakePackageConfigHelpers)
 
+# The runtime package is named after the library's SONAME, libOstrel.so.N.
+ostrel_package(runtime libostrel${PROJECT_VERSION_MAJOR} libs
+  "printer SDK for the MTX-R410 receipt printer (shared library)"
+  "Ostrel drives one MTX-R410 over USB, a serial line or TCP: it turns C calls
+into ESC/POS receipt commands, CPCL and TSPL label commands and bitmap prints,
+reads the printer's real-time status back and logs every step.
+.
+This package holds the shared library and a udev rule that lets the user at
+the seat and the lp group open the printer on USB.")
+ostrel_package(dev libostrel-dev libdevel
+  "printer SDK for the MTX-R410 receipt printer (development files)"
+  "Ostrel drives one MTX-R410 over USB, a serial line or TCP: it turns C calls
+into ESC/POS receipt commands, CPCL and TSPL label commands and bitmap prints,
+reads the printer's real-time status back and logs every step.
+.
+This package holds the header ostrel.h, the link-time library name, the
+pkg-config file ostrel.pc and the CMake package (find_package(Ostrel) gives
+Ostrel::Ostrel).")
+
 install(TARGETS Ostrel EXPORT OstrelTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
 set(OSTREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Ostrel)
 install(EXPORT OstrelTargets NAMESPACE Ostrel:: DESTINATION ${OSTREL_CMAKE_DIR} COMPONENT dev)
-configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/../sdk/OstrelConfig.cmake.in
+configure_package_config_file(${OSTREL_PACKAGING_DIR}/sdk/OstrelConfig.cmake.in
   ${PROJECT_BINARY_DIR}/packaging/OstrelConfig.cmake
   INSTALL_DESTINATION ${OSTREL_CMAKE_DIR})
 # A 1.x application runs on any later 1.y; the version file also refuses a library of the
@@ -20,17 +39,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/packaging/OstrelConfigVer
 install(FILES ${PROJECT_BINARY_DIR}/packaging/OstrelConfig.cmake ${PROJECT_BINARY_DIR}/packaging/OstrelConfigVersion.cmake
   DESTINATION ${OSTREL_CMAKE_DIR} COMPONENT dev)
 
-# The pkg-config file names its prefix, so it is written when it is installed: with the
-# prefix of that install (cmake --install --prefix, or /usr in the packages).
-install(CODE "
-  set(OSTREL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  set(OSTREL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
-  set(OSTREL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
-  set(OSTREL_VERSION \"${PROJECT_VERSION}\")
-  set(pc_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/ostrel.pc\")
-  message(STATUS \"Installing: \${pc_file}\")
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/../sdk/ostrel.pc.in\" \"\${pc_file}\" @ONLY)
-  " COMPONENT dev)
+# The pkg-config file names its prefix: it is written when it is installed.
+ostrel_install_configured(${OSTREL_PACKAGING_DIR}/sdk/ostrel.pc.in ${CMAKE_INSTALL_LIBDIR}/pkgconfig ostrel.pc dev)
 
 # Lets the seat's user and the lp group open the printer on USB without root.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../udev/70-mtx-r410.rules DESTINATION ${OSTREL_UDEV_RULES_DIR} COMPONENT runtime)
+install(FILES ${OSTREL_PACKAGING_DIR}/udev/70-mtx-r410.rules DESTINATION ${OSTREL_UDEV_RULES_DIR} COMPONENT runtime)

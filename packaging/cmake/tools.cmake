@@ -1,0 +1,97 @@
+# The tools and the virtual printer. Each tool's rules apply when its target is part of
+# the build (the i386 build has none of them); each tool is a package of its own.
+
+# Files that the installer's and the driver installer's folders bring with them. A rule
+# that installs one of them applies once it is named here.
+#   OSTREL_INSTALLER_BOOT_UNIT  systemd unit that runs the installer's deletions put off
+#                               until the next start; @OSTREL_INSTALLER@ in it becomes the
+#                               installed program's path
+#   OSTREL_DRIVER_FILTER        the CUPS filter, for the driver installer's Driver folder
+#   OSTREL_DRIVER_PPD           the PPD, for the same folder
+set(OSTREL_INSTALLER_BOOT_UNIT "")
+set(OSTREL_DRIVER_FILTER "")
+set(OSTREL_DRIVER_PPD "")
+
+set(icons_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+set(applications_dir ${CMAKE_INSTALL_DATADIR}/applications)
+
+if(TARGET mtx_virtual_printer)
+  ostrel_package(virtual_printer mtx-r410-virtual-printer utils
+    "virtual MTX-R410 receipt printer for demos and tests"
+    "A receipt printer in software: it takes ESC/POS, configuration, CPCL and
+TSPL commands on TCP port 9100 (and a pseudo-terminal), answers status
+queries from a simulated state and renders every receipt and label as a PNG
+picture with a transcript. A systemd unit runs it on loopback; it is not
+enabled by default.")
+  install(TARGETS mtx_virtual_printer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT virtual_printer)
+  install(FILES ${PROJECT_SOURCE_DIR}/virtual_printer/README.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${OSTREL_PACKAGE_virtual_printer} COMPONENT virtual_printer)
+  ostrel_install_configured(${OSTREL_PACKAGING_DIR}/systemd/mtx-virtual-printer.service.in
+    ${OSTREL_SYSTEMD_UNIT_DIR} mtx-virtual-printer.service virtual_printer)
+endif()
+
+if(TARGET Olvane)
+  ostrel_package(configurator mtx-r410-configurator utils
+    "configurator of the MTX-R410 receipt printer (Olvane)"
+    "Olvane finds the MTX-R410 on USB (or on the network or a serial line),
+shows whether it is connected and changes the settings the printer stores:
+USB class, buzzer, print speed, reprint after paper-out, paper-near-end
+sensor, default font, print density, factory defaults. It also reads and
+writes the printer's IP address, mask and gateway through its web page.")
+  install(TARGETS Olvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT configurator)
+  install(FILES ${OSTREL_PACKAGING_DIR}/applications/olvane.desktop DESTINATION ${applications_dir} COMPONENT configurator)
+  install(FILES ${OSTREL_PACKAGING_DIR}/icons/olvane.svg DESTINATION ${icons_dir} COMPONENT configurator)
+endif()
+
+if(TARGET Tillbell)
+  ostrel_package(drawer_tester mtx-r410-drawer-tester utils
+    "cash drawer tester for the MTX-R410 receipt printer (Tillbell)"
+    "Tillbell pulses the cash drawer on the printer's drawer port when one large
+button is pressed, then watches the drawer sensor and shows a blinking warning
+window while the drawer stays open.")
+  install(TARGETS Tillbell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT drawer_tester)
+  install(FILES ${OSTREL_PACKAGING_DIR}/applications/tillbell.desktop DESTINATION ${applications_dir} COMPONENT drawer_tester)
+  install(FILES ${OSTREL_PACKAGING_DIR}/icons/tillbell.svg DESTINATION ${icons_dir} COMPONENT drawer_tester)
+endif()
+
+# The package installer is called install, like the system's install(1) that every build
+# runs: it never goes into a folder on PATH. It lives in its package's library folder
+# and is started by its path (or as the copy beside an install.ini).
+if(TARGET install_program)
+  ostrel_package(installer mtx-r410-installer admin
+    "setup program for MTX-R410 software packages"
+    "The installer copies the fonts, files and links that the install.ini beside it
+names, runs the programs it lists, registers an uninstall entry and removes all
+of it again on request, putting off until the next start the deletions of files
+that are in use. It is installed as lib/mtx-r410-installer/install, off the
+PATH, so that it never stands in for the system's install(1).")
+  set(installer_dir lib/${OSTREL_PACKAGE_installer})
+  install(TARGETS install_program RUNTIME DESTINATION ${installer_dir} COMPONENT installer)
+  if(OSTREL_INSTALLER_BOOT_UNIT)
+    get_filename_component(unit_name ${OSTREL_INSTALLER_BOOT_UNIT} NAME)
+    install(CODE "set(OSTREL_INSTALLER \"\${CMAKE_INSTALL_PREFIX}/${installer_dir}/install\")" COMPONENT installer)
+    ostrel_install_configured(${OSTREL_INSTALLER_BOOT_UNIT} ${OSTREL_SYSTEMD_UNIT_DIR} ${unit_name} installer)
+  endif()
+endif()
+
+# The driver installer finds its Driver folder beside itself, so both live in the
+# package's library folder; the command on PATH is a link to it.
+if(TARGET Varaset)
+  ostrel_package(driver_installer mtx-r410-driver-installer admin
+    "printer driver installer for the MTX-R410 receipt printer (Varaset)"
+    "Varaset installs the MTX-R410's CUPS driver (its filter and PPD) and adds a
+print queue for the printer, once the user has accepted the installation terms.")
+  set(driver_installer_dir lib/${OSTREL_PACKAGE_driver_installer})
+  install(TARGETS Varaset RUNTIME DESTINATION ${driver_installer_dir} COMPONENT driver_installer)
+  if(OSTREL_DRIVER_FILTER)
+    install(PROGRAMS ${OSTREL_DRIVER_FILTER} DESTINATION ${driver_installer_dir}/Driver COMPONENT driver_installer)
+  endif()
+  if(OSTREL_DRIVER_PPD)
+    install(FILES ${OSTREL_DRIVER_PPD} DESTINATION ${driver_installer_dir}/Driver COMPONENT driver_installer)
+  endif()
+  file(RELATIVE_PATH link_target /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${driver_installer_dir}/Varaset)
+  file(CREATE_LINK ${link_target} ${PROJECT_BINARY_DIR}/packaging/Varaset SYMBOLIC)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/Varaset DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT driver_installer)
+  install(FILES ${OSTREL_PACKAGING_DIR}/applications/varaset.desktop DESTINATION ${applications_dir} COMPONENT driver_installer)
+  install(FILES ${OSTREL_PACKAGING_DIR}/icons/varaset.svg DESTINATION ${icons_dir} COMPONENT driver_installer)
+endif()
