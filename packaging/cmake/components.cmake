@@ -7,6 +7,7 @@ set(OSTREL_PACKAGED_COMPONENTS "")
 # The changelog goes in compressed without a time stamp, so that the i386 and amd64
 # packages of one library hold the same bytes.
 set(OSTREL_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
 execute_process(COMMAND gzip -9nc ${OSTREL_PACKAGING_DIR}/debian/changelog
   OUTPUT_FILE ${OSTREL_CHANGELOG} RESULT_VARIABLE gzip_result)
 if(NOT gzip_result EQUAL 0)
