@@ -4,16 +4,22 @@
 # in OSTREL_PACKAGED_COMPONENTS, in the order of the calls.
 set(OSTREL_PACKAGED_COMPONENTS "")
 
-# The changelog goes in compressed without a time stamp, so that the i386 and amd64
-# packages of one library hold the same bytes.
-set(OSTREL_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
-execute_process(COMMAND gzip -9nc ${OSTREL_PACKAGING_DIR}/debian/changelog
-  OUTPUT_FILE ${OSTREL_CHANGELOG} RESULT_VARIABLE gzip_result)
-if(NOT gzip_result EQUAL 0)
-  message(FATAL_ERROR "gzip could not compress ${OSTREL_PACKAGING_DIR}/debian/changelog")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${OSTREL_PACKAGING_DIR}/debian/changelog)
+# ostrel_compress(FILE VARIABLE): FILE compressed as Debian keeps documents and manual
+# pages, without a time stamp, so that the i386 and amd64 packages of one library hold the
+# same bytes. VARIABLE names the compressed copy in the build tree.
+function(ostrel_compress file variable)
+  get_filename_component(name ${file} NAME)
+  set(compressed ${PROJECT_BINARY_DIR}/packaging/compressed/${name}.gz)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging/compressed)
+  execute_process(COMMAND gzip -9nc ${file} OUTPUT_FILE ${compressed} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress ${file}")
+  endif()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  set(${variable} ${compressed} PARENT_SCOPE)
+endfunction()
+
+ostrel_compress(${OSTREL_PACKAGING_DIR}/debian/changelog OSTREL_CHANGELOG)
 
 macro(ostrel_package component package section summary description)
   string(TOUPPER ${component} _upper)

@@ -12,6 +12,11 @@ set(OSTREL_INSTALLER_BOOT_UNIT "")
 set(OSTREL_DRIVER_FILTER "")
 set(OSTREL_DRIVER_PPD "")
 
+function(ostrel_install_manual_page page component)
+  ostrel_compress(${OSTREL_PACKAGING_DIR}/man/${page} compressed)
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+endfunction()
+
 set(icons_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(applications_dir ${CMAKE_INSTALL_DATADIR}/applications)
 
@@ -24,6 +29,7 @@ queries from a simulated state and renders every receipt and label as a PNG
 picture with a transcript. A systemd unit runs it on loopback; it is not
 enabled by default.")
   install(TARGETS mtx_virtual_printer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT virtual_printer)
+  ostrel_install_manual_page(mtx_virtual_printer.1 virtual_printer)
   install(FILES ${PROJECT_SOURCE_DIR}/virtual_printer/README.md
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${OSTREL_PACKAGE_virtual_printer} COMPONENT virtual_printer)
   ostrel_install_configured(${OSTREL_PACKAGING_DIR}/systemd/mtx-virtual-printer.service.in
@@ -39,6 +45,7 @@ USB class, buzzer, print speed, reprint after paper-out, paper-near-end
 sensor, default font, print density, factory defaults. It also reads and
 writes the printer's IP address, mask and gateway through its web page.")
   install(TARGETS Olvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT configurator)
+  ostrel_install_manual_page(Olvane.1 configurator)
   install(FILES ${OSTREL_PACKAGING_DIR}/applications/olvane.desktop DESTINATION ${applications_dir} COMPONENT configurator)
   install(FILES ${OSTREL_PACKAGING_DIR}/icons/olvane.svg DESTINATION ${icons_dir} COMPONENT configurator)
 endif()
@@ -50,6 +57,7 @@ if(TARGET Tillbell)
 button is pressed, then watches the drawer sensor and shows a blinking warning
 window while the drawer stays open.")
   install(TARGETS Tillbell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT drawer_tester)
+  ostrel_install_manual_page(Tillbell.1 drawer_tester)
   install(FILES ${OSTREL_PACKAGING_DIR}/applications/tillbell.desktop DESTINATION ${applications_dir} COMPONENT drawer_tester)
   install(FILES ${OSTREL_PACKAGING_DIR}/icons/tillbell.svg DESTINATION ${icons_dir} COMPONENT drawer_tester)
 endif()
