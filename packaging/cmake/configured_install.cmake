@@ -1,9 +1,10 @@
 # ostrel_install_configured(TEMPLATE DESTINATION NAME COMPONENT)
-# Installs TEMPLATE as DESTINATION/NAME (DESTINATION relative to the prefix), with the
-# prefix of that install written in: @OSTREL_PREFIX@ and the folders below it
+# Installs TEMPLATE as DESTINATION/NAME (DESTINATION relative to the prefix) with the
+# prefix of that very install written in: @OSTREL_PREFIX@, the folders below it
 # (@OSTREL_BINDIR@, @OSTREL_LIBDIR@, @OSTREL_INCLUDEDIR@, @OSTREL_DATADIR@, and
-# @OSTREL_DOCDIR@, the component's package documents) and @OSTREL_VERSION@. Files that name absolute paths (a pkg-config file, a systemd unit) are
-# thus right for cmake --install --prefix DIR as well as for the packages under /usr.
+# @OSTREL_DOCDIR@, the documents of the component's package) and @OSTREL_VERSION@. Files
+# that name absolute paths (a pkg-config file, a systemd unit) are thus right for
+# cmake --install --prefix DIR as well as for the packages under /usr.
 function(ostrel_install_configured template destination name component)
   install(CODE "
     set(OSTREL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
