@@ -31,7 +31,10 @@ done
 
 fail() { echo "out_of_tree: $*" >&2; exit 1; }
 
-libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")"
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+libdir="$(cache_value CMAKE_INSTALL_LIBDIR)"
+version="$(cache_value CMAKE_PROJECT_VERSION)"
+soname="libOstrel.so.${version%%.*}"
 work="$stage.work"
 rm -rf "$stage" "$stage.moved" "$work"
 mkdir -p "$work"
@@ -39,9 +42,9 @@ cmake --install "$build" --prefix "$stage" >"$work/install.log"
 
 # The library, its SONAME link and link-time name, in the multiarch folder.
 lib="$stage/$libdir"
-[ "$(readlink "$lib/libOstrel.so.1")" = libOstrel.so.1.0.0 ] || fail "$lib/libOstrel.so.1 is not the SONAME link"
-[ "$(readlink "$lib/libOstrel.so")" = libOstrel.so.1 ] || fail "$lib/libOstrel.so is not the link-time name"
-readelf -d "$lib/libOstrel.so.1.0.0" | grep -q 'Library soname: \[libOstrel.so.1\]' || fail "the library's SONAME is not libOstrel.so.1"
+[ "$(readlink "$lib/$soname")" = "libOstrel.so.$version" ] || fail "$lib/$soname is not the SONAME link"
+[ "$(readlink "$lib/libOstrel.so")" = "$soname" ] || fail "$lib/libOstrel.so is not the link-time name"
+readelf -d "$lib/libOstrel.so.$version" | grep -qF "Library soname: [$soname]" || fail "the library's SONAME is not $soname"
 
 # With pkg-config, from this word size's pkg-config folder only.
 flags="$(PKG_CONFIG_LIBDIR="$lib/pkgconfig" pkg-config --cflags --libs ostrel)"
@@ -66,12 +69,11 @@ mkdir -p "$output"
 printer_pid=""
 trap '[ -z "$printer_pid" ] || kill -TERM "$printer_pid" 2>/dev/null || true' EXIT
 start_printer() {
-  local attempt
-  for attempt in $(seq 20); do
+  for _ in $(seq 20); do
     address="127.$((RANDOM % 254 + 1)).$((RANDOM % 254 + 1)).$((RANDOM % 254 + 1))"
     "$printer" --bind "$address" --port 9100 --output "$output" --no-stdin-control </dev/null >"$work/printer.log" 2>&1 &
     printer_pid=$!
-    for _ in $(seq 200); do
+    for _wait in $(seq 200); do
       grep -q '^listening on' "$work/printer.log" && return 0
       kill -0 "$printer_pid" 2>/dev/null || break
       sleep 0.05
