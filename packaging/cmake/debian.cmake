@@ -40,6 +40,9 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${OSTREL_PACKAGING_DIR}/debian/tr
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 set(CPACK_COMPONENT_CONFIGURATOR_DEPENDS runtime)
 set(CPACK_COMPONENT_DRAWER_TESTER_DEPENDS runtime)
+# The virtual printer draws text with DejaVu Sans Mono, a data file that no linked library
+# tells dpkg-shlibdeps about.
+set(CPACK_DEBIAN_VIRTUAL_PRINTER_PACKAGE_DEPENDS fonts-dejavu-core)
 
 # The library and its development files install side by side for i386 and amd64
 # (Multi-Arch: same). This CMake's CPack writes no Multi-Arch field, so the field rides
