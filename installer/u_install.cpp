@@ -103,7 +103,7 @@ void Installer::Des_Install() {
     if (!ok) message += "com falhas...\r\n";
     if (state_.HASPENDING) message += kRestart;
     view_.showMessage(message);
-    failed_ = !ok;
+    failed_ = failed_ || !ok;
     _LOG(1, "<-Des_Install");
 }
 
@@ -115,8 +115,8 @@ bool Installer::Instala() {
     try {
         if (!script_.LoadIniFile(SOURCEDIR + platform_.separator + "install.ini")) {
             view_.showMessage("\"install.ini\" não encontrado");
-            // Nothing was installed or removed.
-            result = false;
+            // The run itself counts as done, but nothing was installed or removed.
+            failed_ = true;
         } else {
             Check_Install(script_, state_, questions_);
             if (state_._MODE != Mode::Install) {

@@ -1,0 +1,53 @@
+// A staging root for installer runs: a copy of the sample package on its "medium", the
+// registry store inside the root, and the files an immutable flag keeps from anyone.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace installer::test {
+
+class Stage {
+public:
+    // A fresh root and medium under /tmp, named after `name`.
+    explicit Stage(const std::string &name);
+    ~Stage();
+
+    // Copies the sample package to the medium as folder "Driver", with the installer
+    // program beside its install.ini when `withProgram`.
+    void preparePackage(bool withProgram = true);
+    // Replaces the package name in the medium's install.ini.
+    void setPackageName(const std::string &name);
+
+    std::string root;     // the --root folder
+    std::string medium;   // the package folder on the medium
+    std::string home;     // $HOME of the runs, inside the root
+    std::string base() const { return root + "/opt/Vorn"; }
+    std::string installed() const { return base() + "/Driver"; }
+    std::string store() const { return root + "/var/lib/install/registry.sqlite"; }
+
+    // The values of a key under the Uninstall key, name to data.
+    std::map<std::string, std::string> values(const std::string &key) const;
+    std::vector<std::string> packageKeys() const;
+    std::vector<std::string> restartQueue() const;
+
+    // Sets or clears the immutable flag; false when the file system has none.
+    bool setImmutable(const std::string &path, bool immutable);
+
+private:
+    std::vector<std::string> immutable_;
+};
+
+// The output and exit code of a program run to the end of its output (the end of a
+// removal's copy too, which writes to the same output).
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+ProgramRun runProgram(const std::vector<std::string> &command, const std::string &home);
+
+bool exists(const std::string &path);
+std::string readFile(const std::string &path);
+
+}  // namespace installer::test
