@@ -33,7 +33,7 @@ QString fromWindowsLines(const std::string &text) {
 
 }  // namespace
 
-TF_Install::TF_Install(desktop::Clock &clock, std::function<int()> run, std::function<void(int)> finished)
+TF_Install::TF_Install(desktop::Clock &clock, std::function<void()> run, std::function<void(int)> finished)
     : ProgressBar1(new QProgressBar(this)), L_Sys(new QLabel(this)), Timer1(clock.createTimer(desktop::Milliseconds(1000))),
       run_(std::move(run)), finished_(std::move(finished)) {
     setObjectName(QStringLiteral("F_Install"));
@@ -64,7 +64,13 @@ void TF_Install::FormCreate() {
 
 void TF_Install::Timer1Timer() {
     Timer1->setEnabled(false);
-    finished_(run_());
+    // However the run went, the window's program ends with 0: the messages told the outcome.
+    try {
+        run_();
+    } catch (const std::exception &) {
+        // Ends the same way.
+    }
+    finished_(0);
 }
 
 TF_Uninstall::TF_Uninstall() : Memo1(new QPlainTextEdit(this)), B_OK(new QPushButton(QStringLiteral("OK"), this)) {

@@ -21,8 +21,8 @@ namespace installer {
 
 class TF_Install : public QWidget {
 public:
-    // `run` is the first tick's work; `finished` gets its exit code.
-    TF_Install(desktop::Clock &clock, std::function<int()> run, std::function<void(int)> finished);
+    // `run` is the first tick's work; `finished` ends the program with the exit code.
+    TF_Install(desktop::Clock &clock, std::function<void()> run, std::function<void(int)> finished);
     ~TF_Install() override;
 
     void FormCreate();
@@ -33,7 +33,7 @@ public:
     std::unique_ptr<desktop::Timer> Timer1;
 
 private:
-    std::function<int()> run_;
+    std::function<void()> run_;
     std::function<void(int)> finished_;
 };
 

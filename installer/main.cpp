@@ -124,9 +124,7 @@ int main(int argc, char **argv) {
     std::unique_ptr<installer::Installer> engine;
     std::unique_ptr<installer::WindowView> view;
     installer::TF_Install F_Install(
-        clock, [&] { return engine->Timer1Timer(); },
-        // The outcome is told by the messages; the process always ends with 0.
-        [](int) { QApplication::exit(0); });
+        clock, [&] { engine->Timer1Timer(); }, [](int exitCode) { QApplication::exit(exitCode); });
     view = std::make_unique<installer::WindowView>(F_Install, F_Uninstall);
     engine = std::make_unique<installer::Installer>(linux.platform(), questions, *view, clock, options);
     F_Install.show();
