@@ -225,6 +225,37 @@ TEST_F(InstallFlow, UnattendedExitCodeTellsFailure) {
     }
 }
 
+// Our own package's script, with stand-ins for the two tools: links for both on the
+// desktop and in the menu, the drawer tester started at log-in; and nothing left after.
+TEST(ToolsPackage, LinksBothToolsAndRemovesThem) {
+    Stage tools("tools-package");
+    const std::string medium = "/tmp/tools-package/medium/MTXR410";
+    std::filesystem::create_directories(medium);
+    std::filesystem::copy_file(TOOLS_PACKAGE_SCRIPT, medium + "/install.ini");
+    std::filesystem::copy_file(INSTALLER_PROGRAM, medium + "/install");
+    for (const char *tool : {"/Olvane", "/Tillbell"}) {
+        std::filesystem::copy_file(std::string(INSTALLER_TEST_DATA) + "/sample_package" + tool, medium + tool);
+    }
+    const ProgramRun install = runProgram({medium + "/install", "--unattended", "--root", tools.root}, tools.home);
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const std::string installed = tools.base() + "/MTXR410";
+    const std::string menu = tools.root + "/usr/local/share/applications/Ferramentas MTXR V1.0";
+    const std::vector<std::string> links{tools.root + tools.home + "/Desktop/Olvane.desktop",
+                                         tools.root + tools.home + "/Desktop/Tillbell.desktop", menu + "/Olvane.desktop",
+                                         menu + "/Tillbell.desktop", tools.root + "/etc/xdg/autostart/Tillbell.desktop"};
+    for (const std::string &link : links) EXPECT_TRUE(exists(link)) << link;
+    EXPECT_FALSE(exists(tools.root + "/etc/xdg/autostart/Olvane.desktop"));
+    EXPECT_NE(readFile(menu + "/Tillbell.desktop").find("Exec=\"" + installed + "/Tillbell\"\n"), std::string::npos);
+
+    const ProgramRun removal =
+        runProgram({installed + "/install", installed, "--unattended", "--root", tools.root}, tools.home);
+    EXPECT_TRUE(removal.output.ends_with("Fim da Desinstalação\n")) << removal.output;
+    for (const std::string &link : links) EXPECT_FALSE(exists(link)) << link;
+    EXPECT_FALSE(exists(menu));
+    EXPECT_FALSE(exists(installed));
+    EXPECT_TRUE(tools.packageKeys().empty());
+}
+
 TEST(InstallProgram, HelpNamesTheUnattendedMode) {
     const ProgramRun help = runProgram({INSTALLER_PROGRAM, "--help"}, "/root");
     EXPECT_EQ(help.exitCode, 0);
