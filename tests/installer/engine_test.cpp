@@ -32,8 +32,11 @@ void writeProgram(const std::string &path, const std::string &body, fs::perms pe
 
 class Engine : public ::testing::Test {
 protected:
-    explicit Engine(const std::string &ownProgram = "/tmp/engine/medium/Driver/install", RunOptions options = {})
-        : staged(stage, ownProgram), engine(staged.platform, answers, view, clock, options) {}
+    // The engine's own program and its command-line arguments, relative to the stage.
+    explicit Engine(const std::string &ownProgram = "medium/Driver/install", const std::string &argument = "")
+        : staged(stage, stage.dir + "/" + ownProgram),
+          engine(staged.platform, answers, view, clock,
+                 {argument.empty() ? std::vector<std::string>{} : std::vector<std::string>{stage.dir + "/" + argument}, {}, {}}) {}
 
     Stage stage{"engine"};
     StagedPlatform staged;
@@ -44,7 +47,7 @@ protected:
 };
 
 TEST_F(Engine, ExecStartsWaitsAndTellsWhatCouldNotStart) {
-    const std::string folder = "/tmp/engine/programs";
+    const std::string folder = stage.dir + "/programs";
     writeProgram(folder + "/ok.sh", "echo \"$#:$1\" > \"$(dirname \"$0\")/ok.ran\"");
     writeProgram(folder + "/fails.sh", "touch \"$(dirname \"$0\")/fails.ran\"; exit 3");
     writeProgram(folder + "/plain.sh", "exit 0", fs::perms::owner_read);
@@ -62,7 +65,7 @@ TEST_F(Engine, ExecStartsWaitsAndTellsWhatCouldNotStart) {
 
 // Which program section each system reads: the one name only.
 TEST_F(Engine, ProgramSectionByVersionAndWordSize) {
-    const std::string source = "/tmp/engine/source";
+    const std::string source = stage.dir + "/source";
     std::string text = "[Install]\r\nPkg V1.0\r\n";
     for (const char *section : {"exec", "execXP", "execW7", "exec64", "execXP64", "execW764", "R_execW764"}) {
         writeProgram(source + "/" + section + ".sh", std::string("echo ") + section + " >> \"$(dirname \"$0\")/ran\"");
@@ -98,7 +101,7 @@ TEST_F(Engine, ProgramSectionByVersionAndWordSize) {
 
 TEST_F(Engine, ProgramThatCannotStartStopsAnInstallButOnlyReportsOnRemoval) {
     engine.script().Load("[execW764]\r\nRodar?\r\n\\nothere.sh\r\n[R_execW764]\r\nRodar?\r\n\\nothere.sh\r\n[InstDir]\r\n");
-    engine.SOURCEDIR = "/tmp/engine";
+    engine.SOURCEDIR = stage.dir;
     engine.IS64 = true;
     try {
         engine.Do_Execs(Mode::Install);
@@ -113,7 +116,7 @@ TEST_F(Engine, ProgramThatCannotStartStopsAnInstallButOnlyReportsOnRemoval) {
 // A folder that cannot go whole: what can goes now, the rest at the restart in an order
 // that empties each folder before it.
 TEST_F(Engine, FolderDeletionPutOffInPart) {
-    const std::string folder = "/tmp/engine/package";
+    const std::string folder = stage.dir + "/package";
     const std::string stuck = folder + "/a/b/stuck.so";
     writeProgram(stuck, "");
     writeProgram(folder + "/c/free.so", "");
@@ -139,7 +142,7 @@ TEST_F(Engine, FolderDeletionPutOffInPart) {
 // installed one to end.
 class SecondaryCopy : public Engine {
 protected:
-    SecondaryCopy() : Engine("/tmp/engine/root/tmp/install-0/install", {{"/tmp/engine/root/opt/Vorn/Driver"}, {}, {}}) {}
+    SecondaryCopy() : Engine("root/tmp/install-0/install", "root/opt/Vorn/Driver") {}
 
     // The installed program, running: a copy of sleep under the installed program's name.
     void SetUp() override {
@@ -197,7 +200,7 @@ TEST_F(SecondaryCopy, GoesOnOnceThePrimaryHasEnded) {
 
 class PrimaryCopy : public Engine {
 protected:
-    PrimaryCopy() : Engine("/tmp/engine/root/opt/Vorn/Driver/install", {{"/tmp/engine/root/opt/Vorn/Driver"}, {}, {}}) {}
+    PrimaryCopy() : Engine("root/opt/Vorn/Driver/install", "root/opt/Vorn/Driver") {}
 };
 
 TEST_F(PrimaryCopy, CopyThatCannotBeMadeOrStarted) {

@@ -229,7 +229,7 @@ TEST_F(InstallFlow, UnattendedExitCodeTellsFailure) {
 // desktop and in the menu, the drawer tester started at log-in; and nothing left after.
 TEST(ToolsPackage, LinksBothToolsAndRemovesThem) {
     Stage tools("tools-package");
-    const std::string medium = "/tmp/tools-package/medium/MTXR410";
+    const std::string medium = tools.dir + "/medium/MTXR410";
     std::filesystem::create_directories(medium);
     std::filesystem::copy_file(TOOLS_PACKAGE_SCRIPT, medium + "/install.ini");
     std::filesystem::copy_file(INSTALLER_PROGRAM, medium + "/install");

@@ -11,6 +11,8 @@
 #include <regex>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "linux/restart_queue.h"
 #include "linux/sqlite_registry.h"
 #include "uninstall_registry.h"
@@ -19,9 +21,18 @@ namespace installer::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string stageFolder(const std::string &name) {
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return "/tmp/" + name + (test != nullptr ? std::string("-") + test->name() : std::string());
+}
+
+}  // namespace
+
 Stage::Stage(const std::string &name)
-    : root("/tmp/" + name + "/root"), medium("/tmp/" + name + "/medium/Driver"), home("/home/tester") {
-    fs::remove_all("/tmp/" + name);
+    : dir(stageFolder(name)), root(dir + "/root"), medium(dir + "/medium/Driver"), home("/home/tester") {
+    fs::remove_all(dir);
     fs::create_directories(root);
 }
 

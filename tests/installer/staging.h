@@ -10,7 +10,9 @@ namespace installer::test {
 
 class Stage {
 public:
-    // A fresh root and medium under /tmp, named after `name`.
+    // A fresh folder under /tmp named after `name` and the running test (tests run side by
+    // side, and the installer looks for running programs by path), holding the root and
+    // the medium.
     explicit Stage(const std::string &name);
     ~Stage();
 
@@ -20,6 +22,7 @@ public:
     // Replaces the package name in the medium's install.ini.
     void setPackageName(const std::string &name);
 
+    std::string dir;      // the stage's own folder
     std::string root;     // the --root folder
     std::string medium;   // the package folder on the medium
     std::string home;     // $HOME of the runs, inside the root
