@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,8 @@
 
 #include "engine_harness.h"
 #include "linux/desktop_links.h"
+#include "linux/linux_files.h"
+#include "linux/linux_programs.h"
 #include "linux/linux_system.h"
 #include "linux/restart_queue.h"
 #include "linux/sqlite_registry.h"
@@ -210,6 +213,73 @@ TEST_F(PrimaryCopy, CopyThatCannotBeMadeOrStarted) {
     EXPECT_EQ(engine.Timer1Timer(), 1);
     EXPECT_EQ(view.messages, (std::vector<std::string>{"Falha na cópia secundária de install",
                                                        "Falha na execução da cópia secundária de install"}));
+}
+
+// Not being root, an elevated start goes through pkexec: a declined authentication or no
+// pkexec at all is a start that failed. Checked in a child that gives up root.
+TEST(ElevatedStart, ThroughPkexecWhenNotRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    Stage stage("elevated-start");
+    const std::string declines = stage.dir + "/declines", grants = stage.dir + "/grants", none = stage.dir + "/none";
+    writeProgram(declines + "/pkexec", "exit 126");
+    writeProgram(grants + "/pkexec", "exec \"$@\"");
+    writeProgram(stage.dir + "/program.sh", "exit 0");
+    fs::create_directories(none);
+    for (const std::string &folder : {stage.dir, declines, grants, none}) {
+        fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    for (const std::string &file : {declines + "/pkexec", grants + "/pkexec", stage.dir + "/program.sh"}) {
+        fs::permissions(file, fs::perms::all, fs::perm_options::add);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        LinuxPrograms programs;
+        const std::string program = stage.dir + "/program.sh";
+        int failures = 0;
+        auto startAndWait = [&](const std::string &path, bool elevated) -> std::optional<bool> {
+            setenv("PATH", path.c_str(), 1);
+            const auto handle = programs.start(program, {""}, "", elevated);
+            if (!handle) return std::nullopt;
+            return programs.wait(*handle);
+        };
+        if (startAndWait(declines, true) != std::optional<bool>(false)) failures |= 1;
+        if (startAndWait(grants, true) != std::optional<bool>(true)) failures |= 2;
+        if (startAndWait(none, true).has_value()) failures |= 4;
+        if (startAndWait(none, false) != std::optional<bool>(true)) failures |= 8;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 declined, 2 granted, 4 no pkexec, 8 not elevated";
+}
+
+// Fonts are announced with the fc-cache found on the PATH, when there is one; a staging run
+// leaves the system's font list alone.
+TEST(FontList, AnnouncedThroughFcCacheWhenPresent) {
+    Stage stage("font-list");
+    const std::string tools = stage.dir + "/bin";
+    writeProgram(tools + "/fc-cache", "echo \"$@\" >> \"" + stage.dir + "/fc-cache.ran\"");
+    SqliteRegistry registry(stage.store());
+    RestartQueue queue(registry);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (tools + ":" + path).c_str(), 1);
+    LinuxFiles(queue, false).fontsChanged("/usr/local/share/fonts");
+    LinuxFiles(queue, true).fontsChanged("/usr/local/share/fonts");
+    setenv("PATH", stage.dir.c_str(), 1);
+    LinuxFiles(queue, false).fontsChanged("/usr/local/share/fonts");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(readFile(stage.dir + "/fc-cache.ran"), "/usr/local/share/fonts\n");
+}
+
+TEST(RestartUnit, RunsTheDeletionsOnceAtBoot) {
+    const std::string unit = readFile(INSTALLER_RESTART_UNIT);
+    for (const std::string &line : {std::string("Type=oneshot\n"),
+                                    "ExecStart=" + std::string(INSTALLER_PROGRAM_PATH) + " --restart-deletions\n",
+                                    std::string("WantedBy=sysinit.target\n")}) {
+        EXPECT_NE(unit.find(line), std::string::npos) << line << unit;
+    }
 }
 
 TEST(DesktopEntry, QuotesAndEscapesTheProgram) {
