@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "u_install.h"
+#include "u_io.h"
 #include "u_log.h"
 
 namespace installer {
@@ -80,7 +81,7 @@ void Installer::Uninstall_Fonts() {
 
 void Installer::Install_System() {
     _LOG(2, "->Install_System");
-    if (OS >= 0 && OS <= 2) throw InstallError("Win9x não suportado");
+    if (OS >= COSWIN95 && OS <= COSWIN98SE) throw InstallError("Win9x não suportado");
     forEachEntry("[System32]", [&](const std::string &entry) {
         if (!Copy2System(join(SOURCEDIR, entry))) throw InstallError("Erro instalando [System32] " + entry);
     });
@@ -109,12 +110,12 @@ void Installer::Uninstall_System() {
 
 void Installer::Do_Execs(Mode _MODE) {
     _LOG(2, "->Do_Execs");
+    // Windows 95 to 98 SE read the plain name, ME to XP x64 the "XP" one, everything later
+    // (and a system not recognised) the "W7" one.
     std::string section = _MODE == Mode::Install ? "[exec" : "[R_exec";
-    if (OS >= 0 && OS <= 2) {
-        // Windows 95 to 98 SE read the plain name.
-    } else if (OS >= 3 && OS <= 7) {
+    if (OS >= COSWINME && OS <= COSXPPRO64) {
         section += "XP";
-    } else {
+    } else if (OS < COSWIN95 || OS > COSXPPRO64) {
         section += "W7";
     }
     section += IS64 ? "64]" : "]";

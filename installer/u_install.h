@@ -97,7 +97,6 @@ private:
     std::string fileName(const std::string &path) const;
     std::string parentFolder(const std::string &path) const;
     std::string linkName(const std::string &entry) const;
-    std::string sectionProgram(const std::string &entry) const;
     bool ask(const std::string &message, unsigned buttons);
     // Reads the list under `header`, calling `act` on each entry.
     template <typename Act>

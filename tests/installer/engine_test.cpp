@@ -116,6 +116,34 @@ TEST_F(Engine, ProgramThatCannotStartStopsAnInstallButOnlyReportsOnRemoval) {
     EXPECT_EQ(engine.state().report, std::vector<std::string>{"Erro executando nothere.sh"});
 }
 
+TEST_F(Engine, InstallStepsThatStop) {
+    engine.script().Load("[System32]\r\n\\sys\\port.so\r\n[CleanUp]\r\n\\setup.sh\r\n[InstDir]\r\n");
+    engine.state().PACOTE = "Pkg V1.0";
+    auto failure = [](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const InstallError &error) {
+            return std::string(error.what());
+        }
+        return std::string("no failure");
+    };
+    engine.OS = COSWIN98SE;
+    EXPECT_EQ(failure([&] { engine.Install_System(); }), "Win9x não suportado");
+    engine.OS = COSUNKNOWN;
+    engine.SOURCEDIR = stage.dir + "/nothing";
+    EXPECT_EQ(failure([&] { engine.Install_System(); }), "Erro instalando [System32] \\sys\\port.so");
+
+    // A clean-up file that cannot go stops the installation, its deletion already queued.
+    const std::string installed = stage.dir + "/installed";
+    writeProgram(installed + "/setup.sh", "");
+    if (!stage.setImmutable(installed + "/setup.sh", true)) GTEST_SKIP() << "this file system has no immutable flag";
+    EXPECT_EQ(failure([&] { engine.Proccess_CleanUp(installed); }),
+              "Operação pendente = Remoção [CleanUp]" + installed + "/setup.sh");
+    EXPECT_EQ(stage.restartQueue(), std::vector<std::string>{installed + "/setup.sh"});
+    EXPECT_EQ(stage.values("Pkg V1.0").size(), 1u);
+    EXPECT_TRUE(engine.state().HASPENDING);
+}
+
 // A folder that cannot go whole: what can goes now, the rest at the restart in an order
 // that empties each folder before it.
 TEST_F(Engine, FolderDeletionPutOffInPart) {
