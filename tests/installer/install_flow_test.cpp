@@ -80,6 +80,17 @@ TEST_F(InstallFlow, InstallsFilesLinksAndTheUninstallEntry) {
     EXPECT_TRUE(script.ends_with("[InstDir]\r\n" + stage.base() + "\r\n")) << script;
 }
 
+TEST_F(InstallFlow, BaseFolderFromTheOption) {
+    const std::string base = stage.root + "/srv/caixa";
+    const ProgramRun run =
+        runProgram({stage.medium + "/install", "--unattended", "--root", stage.root, "--base-folder", base}, stage.home);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Usar \"" + base + "\" Como diretório de instalação? Sim\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(exists(base + "/Driver/Olvane"));
+    EXPECT_EQ(stage.values(kPackage).at("InstallLocation"), "\"" + base + "/Driver\"");
+    EXPECT_FALSE(exists(stage.base())) << "the proposed folder, made for the question, goes again";
+}
+
 TEST_F(InstallFlow, SameVersionAgainCopiesNothing) {
     ASSERT_EQ(install().exitCode, 0);
     std::filesystem::remove(stage.installed() + "/Olvane");
