@@ -1,6 +1,7 @@
 // The installer's windows, offscreen, driven as a user would: its questions answered by
 // clicks, the last message read, the uninstall report window closed with its button.
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -32,7 +33,9 @@ using desktop::Milliseconds;
 // texts it saw.
 class ScriptedUser {
 public:
-    explicit ScriptedUser(std::deque<QMessageBox::StandardButton> answers) : answers_(std::move(answers)) {
+    // `folder` is what the user picks in the folder chooser.
+    explicit ScriptedUser(std::deque<QMessageBox::StandardButton> answers, std::string folder = {})
+        : answers_(std::move(answers)), folder_(std::move(folder)) {
         QObject::connect(&poll_, &QTimer::timeout, [this] { answer(); });
         poll_.start(1);
     }
@@ -40,6 +43,7 @@ public:
     std::vector<std::string> questions;
     std::vector<std::string> messages;
     std::string report;
+    std::string chooserStart;
 
 private:
     void answer() {
@@ -59,6 +63,11 @@ private:
                 answers_.pop_front();
             }
             QTest::mouseClick(box->button(button), Qt::LeftButton);
+        } else if (auto *chooser = qobject_cast<QFileDialog *>(modal)) {
+            chooserStart = chooser->directory().absolutePath().toStdString();
+            chooser->setDirectory(QString::fromStdString(folder_));
+            chooser->selectFile(QString::fromStdString(folder_));
+            QMetaObject::invokeMethod(chooser, "accept");
         } else if (modal->objectName() == "F_Uninstall") {
             auto *uninstall = static_cast<TF_Uninstall *>(modal);
             report = uninstall->Memo1->toPlainText().toStdString();
@@ -67,6 +76,7 @@ private:
     }
 
     std::deque<QMessageBox::StandardButton> answers_;
+    std::string folder_;
     QTimer poll_;
     QPointer<QWidget> handled_;
 };
@@ -129,6 +139,20 @@ TEST_F(InstallWindow, AbortInTheFolderQuestionEndsAtOnce) {
     EXPECT_TRUE(user.messages.empty());
     EXPECT_FALSE(exists(stage.installed()));
     EXPECT_TRUE(stage.packageKeys().empty());
+}
+
+TEST_F(InstallWindow, NoInTheFolderQuestionOpensTheChooser) {
+    const std::string picked = stage.dir + "/escolhida";
+    fs::create_directories(picked);
+    WindowRun run(stage, stage.medium + "/install");
+    ScriptedUser user({QMessageBox::Yes, QMessageBox::No}, picked);
+    run.firstTick();
+    ASSERT_GE(user.questions.size(), 3u);
+    EXPECT_EQ(user.chooserStart, stage.base());
+    EXPECT_EQ(user.questions[2], "Usar \"" + picked + "\" Como diretório de instalação?");
+    EXPECT_TRUE(exists(picked + "/Driver/Olvane"));
+    EXPECT_FALSE(exists(stage.base())) << "the proposed folder, made for the question, goes again";
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Fim da Instalação\n"});
 }
 
 TEST_F(InstallWindow, RefusedProgramIsNotRun) {
