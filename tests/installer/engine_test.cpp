@@ -136,7 +136,7 @@ TEST_F(Engine, InstallStepsThatStop) {
     // A clean-up file that cannot go stops the installation, its deletion already queued.
     const std::string installed = stage.dir + "/installed";
     writeProgram(installed + "/setup.sh", "");
-    if (!stage.setImmutable(installed + "/setup.sh", true)) GTEST_SKIP() << "this file system has no immutable flag";
+    if (!stage.holdFile(installed + "/setup.sh", true)) GTEST_SKIP() << "no way here to keep a file from root";
     EXPECT_EQ(failure([&] { engine.Proccess_CleanUp(installed); }),
               "Operação pendente = Remoção [CleanUp]" + installed + "/setup.sh");
     EXPECT_EQ(stage.restartQueue(), std::vector<std::string>{installed + "/setup.sh"});
@@ -151,7 +151,7 @@ TEST_F(Engine, FolderDeletionPutOffInPart) {
     const std::string stuck = folder + "/a/b/stuck.so";
     writeProgram(stuck, "");
     writeProgram(folder + "/c/free.so", "");
-    if (!stage.setImmutable(stuck, true)) GTEST_SKIP() << "this file system has no immutable flag";
+    if (!stage.holdFile(stuck, true)) GTEST_SKIP() << "no way here to keep a file from root";
     engine.state().PACOTE = "Pkg V1.0";
 
     EXPECT_FALSE(engine.DelDir(folder));
@@ -164,7 +164,7 @@ TEST_F(Engine, FolderDeletionPutOffInPart) {
     std::sort(pending.begin(), pending.end());
     EXPECT_EQ(pending, (std::vector<std::string>{folder + "/", stuck}));
 
-    ASSERT_TRUE(stage.setImmutable(stuck, false));
+    ASSERT_TRUE(stage.holdFile(stuck, false));
     EXPECT_TRUE(staged.linux.restartQueue().carryOut().empty());
     EXPECT_FALSE(exists(folder));
 }

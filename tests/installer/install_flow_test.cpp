@@ -152,7 +152,7 @@ TEST_F(InstallFlow, RegisteredCommandRemovesEverything) {
 TEST_F(InstallFlow, UndeletableFileWaitsForTheRestart) {
     ASSERT_EQ(install().exitCode, 0);
     const std::string stuck = stage.installed() + "/sys/mtxport32.so";
-    if (!stage.setImmutable(stuck, true)) GTEST_SKIP() << "this file system has no immutable flag";
+    if (!stage.holdFile(stuck, true)) GTEST_SKIP() << "no way here to keep a file from root";
 
     const ProgramRun removal = removeWithRegisteredCommand();
     const std::string report = stage.base() + "/" + kPackage + "_Unistall_Log";
@@ -186,7 +186,7 @@ TEST_F(InstallFlow, UndeletableFileWaitsForTheRestart) {
         << early.output;
 
     // The restart: the file is free again and the unit runs the queue.
-    ASSERT_TRUE(stage.setImmutable(stuck, false));
+    ASSERT_TRUE(stage.holdFile(stuck, false));
     const ProgramRun restart = runProgram({INSTALLER_PROGRAM, "--restart-deletions", "--root", stage.root}, stage.home);
     EXPECT_EQ(restart.exitCode, 0);
     EXPECT_FALSE(exists(stage.installed()));

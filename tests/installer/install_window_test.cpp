@@ -179,7 +179,7 @@ TEST_F(InstallWindow, RemovalShowsItsReport) {
         ASSERT_EQ(Installer(staged.platform, answers, view, clock, {}).Timer1Timer(), 0);
     }
     const std::string stuck = stage.installed() + "/Olvane";
-    if (!stage.setImmutable(stuck, true)) GTEST_SKIP() << "this file system has no immutable flag";
+    if (!stage.holdFile(stuck, true)) GTEST_SKIP() << "no way here to keep a file from root";
 
     WindowRun run(stage, stage.root + "/tmp/install-0/install", {{stage.installed()}, {}, {}});
     ScriptedUser user({});

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +38,9 @@ Stage::Stage(const std::string &name)
 }
 
 Stage::~Stage() {
-    for (const std::string &path : immutable_) setImmutable(path, false);
+    while (!held_.empty()) {
+        if (!holdFile(held_.begin()->first, false)) held_.erase(held_.begin());
+    }
 }
 
 void Stage::preparePackage(bool withProgram) {
@@ -78,7 +81,9 @@ std::vector<std::string> Stage::restartQueue() const {
     return RestartQueue(registry).paths();
 }
 
-bool Stage::setImmutable(const std::string &path, bool immutable) {
+namespace {
+
+bool setImmutableFlag(const std::string &path, bool immutable) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
     int flags = 0;
@@ -88,8 +93,30 @@ bool Stage::setImmutable(const std::string &path, bool immutable) {
         ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
     close(fd);
-    if (ok && immutable) immutable_.push_back(path);
     return ok;
+}
+
+}  // namespace
+
+bool Stage::holdFile(const std::string &path, bool held) {
+    if (held) {
+        if (setImmutableFlag(path, true)) {
+            held_[path] = Hold::Flag;
+            return true;
+        }
+        // The test runs in a mount namespace of its own; the programs it starts share it.
+        if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            held_[path] = Hold::Mount;
+            return true;
+        }
+        return false;
+    }
+    const auto hold = held_.find(path);
+    if (hold == held_.end()) return false;
+    const bool released =
+        hold->second == Hold::Flag ? setImmutableFlag(path, false) : umount2(path.c_str(), MNT_DETACH) == 0;
+    if (released) held_.erase(hold);
+    return released;
 }
 
 ProgramRun runProgram(const std::vector<std::string> &command, const std::string &home) {

@@ -35,11 +35,14 @@ public:
     std::vector<std::string> packageKeys() const;
     std::vector<std::string> restartQueue() const;
 
-    // Sets or clears the immutable flag; false when the file system has none.
-    bool setImmutable(const std::string &path, bool immutable);
+    // Keeps a file from being deleted by anyone, root included, or lets it go again: the
+    // immutable flag, or where the file system has none, the file bind-mounted onto itself
+    // (a mount point cannot be unlinked). False when neither can be done here.
+    bool holdFile(const std::string &path, bool held);
 
 private:
-    std::vector<std::string> immutable_;
+    enum class Hold { Flag, Mount };
+    std::map<std::string, Hold> held_;
 };
 
 // The output and exit code of a program run to the end of its output (the end of a
