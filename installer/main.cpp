@@ -102,8 +102,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     installer::logSettings() = installer::logSettingsFromEnvironment();
-    installer::LinuxPlatform linux(line.root);
-    if (line.restartDeletions) return restartDeletions(linux);
+    installer::LinuxPlatform host(line.root);
+    if (line.restartDeletions) return restartDeletions(host);
 
     installer::RunOptions options{line.arguments, {}, line.baseFolder};
     if (line.unattended) options.copyArguments.push_back("--unattended");
@@ -113,7 +113,7 @@ int main(int argc, char **argv) {
         desktop::SystemClock clock;
         installer::ConsoleView view(stdout);
         installer::DefaultAnswers answers(stdout);
-        installer::Installer engine(linux.platform(), answers, view, clock, options);
+        installer::Installer engine(host.platform(), answers, view, clock, options);
         return engine.Timer1Timer();
     }
 
@@ -126,7 +126,7 @@ int main(int argc, char **argv) {
     installer::TF_Install F_Install(
         clock, [&] { engine->Timer1Timer(); }, [](int exitCode) { QApplication::exit(exitCode); });
     view = std::make_unique<installer::WindowView>(F_Install, F_Uninstall);
-    engine = std::make_unique<installer::Installer>(linux.platform(), questions, *view, clock, options);
+    engine = std::make_unique<installer::Installer>(host.platform(), questions, *view, clock, options);
     F_Install.show();
     return application.exec();
 }

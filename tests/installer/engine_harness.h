@@ -77,12 +77,12 @@ inline FolderInputs stagedInputs(const Stage &stage) {
 // The platform of a staging root, with the engine's own program at `ownProgram`.
 struct StagedPlatform {
     StagedPlatform(const Stage &stage, const std::string &ownProgram)
-        : linux(stagedInputs(stage)), programs(linux.platform().programs, ownProgram),
-          platform{linux.platform().registry, linux.platform().files, linux.platform().links, programs,
-                   linux.platform().system,   linux.platform().folders, '/', "install",
-                   linux.platform().selfCopyFolder} {}
+        : host(stagedInputs(stage)), programs(host.platform().programs, ownProgram),
+          platform{host.platform().registry, host.platform().files, host.platform().links, programs,
+                   host.platform().system,   host.platform().folders, '/', "install",
+                   host.platform().selfCopyFolder} {}
 
-    LinuxPlatform linux;
+    LinuxPlatform host;
     ProgramAt programs;
     Platform platform;
 };

@@ -165,7 +165,7 @@ TEST_F(Engine, FolderDeletionPutOffInPart) {
     EXPECT_EQ(pending, (std::vector<std::string>{folder + "/", stuck}));
 
     ASSERT_TRUE(stage.holdFile(stuck, false));
-    EXPECT_TRUE(staged.linux.restartQueue().carryOut().empty());
+    EXPECT_TRUE(staged.host.restartQueue().carryOut().empty());
     EXPECT_FALSE(exists(folder));
 }
 
@@ -344,8 +344,8 @@ TEST(SystemVersion, WindowsCodesFromTheVersionRecord) {
     }
     EXPECT_EQ(linuxDescription("6.1.0-18-amd64"), "Linux 6.1");
     EXPECT_EQ(linuxDescription("6.18.44-fc-v2633"), "Linux 6.18");
-    LinuxSystem linux;
-    EXPECT_EQ(linux.operatingSystem(), COSUNKNOWN) << "Linux reads the sections of the latest systems";
+    LinuxSystem system;
+    EXPECT_EQ(system.operatingSystem(), COSUNKNOWN) << "Linux reads the sections of the latest systems";
 }
 
 }  // namespace
