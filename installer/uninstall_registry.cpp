@@ -68,7 +68,7 @@ void UninstallRegistration::Uninstall_KeyInstall(const std::string &KEY, const s
         return keys.openKey(path, true) && keys.writeValue(path, "DisplayName", KEY) &&
                keys.writeValue(path, "DisplayVersion", packageVersion(state_.PACOTE)) &&
                keys.writeValue(path, "Publisher", kPublisher) && keys.writeValue(path, "InstallLocation", quoted) &&
-               keys.writeValue(path, "UninstallString", "\"" + LOCATION + "\\" + UNISTALLER + "\" " + quoted);
+               keys.writeValue(path, "UninstallString", "\"" + LOCATION + separator_ + UNISTALLER + "\" " + quoted);
     });
     if (!written) throw InstallError("Erro criando registro " + KEY);
     _LOG(1, "<-Uninstall_KeyInstall " + KEY);

@@ -15,7 +15,10 @@ inline constexpr const char *kPublisher = "Vorn Diveroroze";
 
 class UninstallRegistration {
 public:
-    UninstallRegistration(Registry &registry, RunState &state) : registry_(registry), state_(state) {}
+    // `separator` joins the installed folder and the installer's file name in the removal
+    // command.
+    UninstallRegistration(Registry &registry, RunState &state, char separator = '\\')
+        : registry_(registry), state_(state), separator_(separator) {}
 
     // The first package key whose name contains KEY (any case); empty when none.
     std::string Uninstall_KeyExists(const std::string &KEY);
@@ -33,6 +36,7 @@ public:
 private:
     Registry &registry_;
     RunState &state_;
+    char separator_;
 };
 
 }  // namespace installer

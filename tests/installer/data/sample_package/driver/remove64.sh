@@ -1,3 +1,3 @@
 #!/bin/sh
-# A package setup program: leaves a mark beside the package.
-echo remove64 >> "$(dirname "$0")/../remove64.ran"
+# A package removal program: leaves a mark in the base folder, which the removal keeps.
+echo remove64 >> "$(dirname "$0")/../../remove64.ran"

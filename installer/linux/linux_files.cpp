@@ -1,0 +1,118 @@
+#include "linux/linux_files.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+extern "C" char **environ;
+
+bool LinuxFiles::fileExists(const std::string &path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    return !error && fs::exists(status) && !fs::is_directory(status);
+}
+
+bool LinuxFiles::folderExists(const std::string &path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool LinuxFiles::createFolder(const std::string &path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    return folderExists(path);
+}
+
+bool LinuxFiles::createPrivateFolder(const std::string &path) {
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    // One left by someone else, or open to others, could hand us a program of theirs.
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool LinuxFiles::copyFile(const std::string &from, const std::string &to) {
+    std::error_code error;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+bool LinuxFiles::copyFolder(const std::string &from, const std::string &intoFolder) {
+    std::error_code error;
+    fs::create_directories(intoFolder, error);
+    if (error) return false;
+    fs::copy(from, fs::path(intoFolder) / fs::path(from).filename(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, error);
+    return !error;
+}
+
+bool LinuxFiles::deleteFile(const std::string &path) { return unlink(path.c_str()) == 0; }
+
+bool LinuxFiles::deleteFolder(const std::string &path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    return !error && !fs::exists(fs::symlink_status(path, error));
+}
+
+bool LinuxFiles::removeEmptyFolder(const std::string &path) { return rmdir(path.c_str()) == 0; }
+
+std::vector<std::string> LinuxFiles::filesUnder(const std::string &folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_directory(error) || it->is_symlink(error)) files.push_back(it->path().string());
+    }
+    return files;
+}
+
+std::vector<std::string> LinuxFiles::foldersUnder(const std::string &folder) {
+    // The iterator goes depth first and yields a folder before what is inside it.
+    std::vector<std::string> folders;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) folders.push_back(it->path().string());
+    }
+    return folders;
+}
+
+void LinuxFiles::deleteAtRestart(const std::string &path) { queue_.add(path); }
+
+void LinuxFiles::fontsChanged(const std::string &fontsFolder) {
+    if (staged_) return;
+    // fc-cache from the PATH, when fontconfig is there; its output is of no use here.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = "fc-cache";
+    std::string folder = fontsFolder;
+    char *argv[] = {program.data(), folder.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "fc-cache", &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+bool LinuxFiles::writeText(const std::string &path, const std::string &text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    return !file.fail();
+}
+
+}  // namespace installer

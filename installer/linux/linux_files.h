@@ -1,0 +1,36 @@
+// The installer's file operations on Linux. A file Linux refuses to delete (permissions, a
+// read-only mount, an immutable file) is what a file in use is elsewhere: its deletion is
+// put off until the next restart, in the restart queue.
+#pragma once
+
+#include "linux/restart_queue.h"
+#include "platform/files.h"
+
+namespace installer {
+
+class LinuxFiles final : public Files {
+public:
+    // With `staged` (a --root run), the system's font list is left alone.
+    LinuxFiles(RestartQueue &queue, bool staged) : queue_(queue), staged_(staged) {}
+
+    bool fileExists(const std::string &path) override;
+    bool folderExists(const std::string &path) override;
+    bool createFolder(const std::string &path) override;
+    bool createPrivateFolder(const std::string &path) override;
+    bool copyFile(const std::string &from, const std::string &to) override;
+    bool copyFolder(const std::string &from, const std::string &intoFolder) override;
+    bool deleteFile(const std::string &path) override;
+    bool deleteFolder(const std::string &path) override;
+    bool removeEmptyFolder(const std::string &path) override;
+    std::vector<std::string> filesUnder(const std::string &folder) override;
+    std::vector<std::string> foldersUnder(const std::string &folder) override;
+    void deleteAtRestart(const std::string &path) override;
+    void fontsChanged(const std::string &fontsFolder) override;
+    bool writeText(const std::string &path, const std::string &text) override;
+
+private:
+    RestartQueue &queue_;
+    bool staged_;
+};
+
+}  // namespace installer

@@ -1,0 +1,279 @@
+// The run: the mode, the removal's self-copy, the install and removal sequences with their
+// progress, the check for an installed version, the folder choice and the last message.
+#include "u_install.h"
+
+#include "u_io.h"
+#include "u_log.h"
+
+namespace installer {
+
+namespace {
+
+constexpr const char *kRestart = "***É NECESSÁRIO REINICIAR O COMPUTADOR***";
+
+}  // namespace
+
+Installer::Installer(Platform &platform, Questions &questions, RunView &view, desktop::Clock &clock, RunOptions options)
+    : platform_(platform), questions_(questions), view_(view), clock_(clock), options_(std::move(options)),
+      registration_(platform.registry, state_, platform.separator) {}
+
+void Installer::endProgram(bool failed) { throw EndProgram{failed ? 1 : 0}; }
+
+int Installer::Timer1Timer() {
+    OS = platform_.system.operatingSystem();
+    IS64 = platform_.system.is64();
+    view_.showSystem("Detectado " + platform_.system.describe(OS) + (IS64 ? "-64" : "-32"));
+    try {
+        Des_Install();
+    } catch (const EndProgram &end) {
+        return end.exitCode;
+    }
+    return failed_ ? 1 : 0;
+}
+
+void Installer::SetBG(int POS) {
+    view_.showProgress(POS, std::string(F_TITLE) + " -" + std::to_string(POS) + "%");
+}
+
+int Installer::TASK_EXIST(const std::string &NAME) {
+    auto upper = [](std::string text) {
+        for (char &c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        return text;
+    };
+    const std::string wanted = upper(NAME);
+    int count = 0;
+    for (const std::string &path : platform_.programs.runningPrograms()) {
+        if (upper(fileName(path)) == wanted || upper(path) == wanted) ++count;
+    }
+    return count;
+}
+
+void Installer::Des_Install() {
+    _LOG(2, "->Des_Install");
+    SetBG(0);
+    state_.HASPENDING = false;
+    const std::string program = platform_.programName;
+    SOURCEDIR = parentFolder(platform_.programs.ownProgramPath());
+    state_._MODE = Mode::Install;
+    modeWord_ = "Instalação";
+    if (!options_.arguments.empty()) {
+        state_._MODE = Mode::Uninstall;
+        modeWord_ = "Desinstalação";
+        const std::string &installed = options_.arguments.front();
+        if (platform_.files.folderExists(installed)) {
+            const std::string copy = platform_.selfCopyFolder + platform_.separator + program;
+            if (SOURCEDIR != platform_.selfCopyFolder) {
+                // The primary copy, in the installed folder: a copy elsewhere removes it.
+                if (!platform_.files.createPrivateFolder(platform_.selfCopyFolder) ||
+                    !platform_.files.copyFile(SOURCEDIR + platform_.separator + program, copy)) {
+                    view_.showMessage("Falha na cópia secundária de " + program);
+                    endProgram(true);
+                }
+                // The copy keeps this program's rights: it removes what this program installed.
+                if (!Exec(copy, installed, "", false, false, options_.copyArguments)) {
+                    view_.showMessage("Falha na execução da cópia secundária de " + program);
+                    endProgram(true);
+                }
+                _DelFile(copy);
+                endProgram(false);
+            }
+            // The secondary copy waits for the primary to be gone. It looks for the primary's
+            // own program file: other programs of the same name are no concern of this run.
+            const std::string primary = installed + platform_.separator + program;
+            for (int pass = 0; pass < 20; ++pass) {
+                if (TASK_EXIST(primary) > 0) clock_.sleep(desktop::Milliseconds(100));
+            }
+            if (TASK_EXIST(primary) > 0) {
+                view_.showMessage("Falha na finalização da cópia primária de " + program);
+                endProgram(true);
+            }
+            SOURCEDIR = installed;
+        }
+    }
+    clock_.sleep(desktop::Milliseconds(100));
+    bool ok = false;
+    try {
+        ok = Instala();
+    } catch (const InstallError &) {
+        ok = false;
+    } catch (const std::runtime_error &) {
+        ok = false;
+    }
+    std::string message = "Fim da " + modeWord_ + "\r\n";
+    if (!ok) message += "com falhas...\r\n";
+    if (state_.HASPENDING) message += kRestart;
+    view_.showMessage(message);
+    failed_ = failed_ || !ok;
+    _LOG(1, "<-Des_Install");
+}
+
+bool Installer::Instala() {
+    _LOG(2, "->Instala");
+    YESTOALL = false;
+    bool result = true;
+    currentFolder_ = SOURCEDIR;
+    try {
+        if (!script_.LoadIniFile(SOURCEDIR + platform_.separator + "install.ini")) {
+            view_.showMessage("\"install.ini\" não encontrado");
+            // The run itself counts as done, but nothing was installed or removed.
+            failed_ = true;
+        } else {
+            Check_Install(script_, state_, questions_);
+            if (state_._MODE != Mode::Install) {
+                Uninstall();
+            } else {
+                Install();
+            }
+        }
+    } catch (const SyntaxError &error) {
+        view_.showMessage(error.what());
+        endProgram(true);
+    } catch (const std::runtime_error &error) {
+        view_.showMessage(std::string("Abortando instalação\r\n") + error.what());
+        result = false;
+    }
+    SetBG(100);
+    _LOG(1, "<-Instala");
+    return result;
+}
+
+void Installer::Install() {
+    _LOG(2, "->Install...");
+    view_.setBusy(true);
+    CheckEnv();
+    const std::string TARGETBASEDIR = Select_Inst_Dir();
+    SetBG(10);
+    TARGETDIR = TARGETBASEDIR + platform_.separator + fileName(SOURCEDIR);
+    script_.Save_Inst_Dir(TARGETBASEDIR, SOURCEDIR + platform_.separator + "install.ini");
+    registration_.Uninstall_KeyInstall(state_.PACOTE, TARGETDIR, platform_.programName);
+    SetBG(20);
+    CopyFiles(SOURCEDIR, TARGETBASEDIR);
+    SetBG(30);
+    Install_Fonts();
+    SetBG(40);
+    Install_System();
+    SetBG(50);
+    view_.setBusy(false);
+    Do_Execs(Mode::Install);
+    SetBG(60);
+    view_.setBusy(false);
+    Install_Desktop();
+    SetBG(70);
+    Install_Start();
+    SetBG(75);
+    Install_StartUp();
+    SetBG(80);
+    Proccess_CleanUp(TARGETDIR);
+    SetBG(90);
+    view_.setBusy(false);
+}
+
+void Installer::Uninstall() {
+    _LOG(2, "->Uninstall....");
+    view_.setBusy(true);
+    TARGETDIR = SOURCEDIR;
+    SetBG(10);
+    std::exception_ptr failure;
+    try {
+        Uninstall_Fonts();
+        SetBG(20);
+        Uninstall_System();
+        SetBG(30);
+        Uninstall_Desktop();
+        SetBG(40);
+        Uninstall_Start();
+        SetBG(50);
+        Uninstall_StartUp();
+        SetBG(60);
+        Do_Execs(Mode::Uninstall);
+        SetBG(70);
+        DelDir(TARGETDIR);
+        SetBG(75);
+        registration_.Uninstall_KeyRemove(state_.PACOTE);
+        SetBG(80);
+    } catch (const std::runtime_error &) {
+        failure = std::current_exception();
+    }
+    view_.setBusy(false);
+    if (!state_.report.empty()) saveReport();
+    SetBG(90);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void Installer::saveReport() {
+    std::vector<std::string> &lines = state_.report;
+    lines.push_back("Log gerado por \"install V2.5\"");
+    const std::string file = parentFolder(SOURCEDIR) + platform_.separator + state_.PACOTE + "_Unistall_Log";
+    std::string text;
+    for (const std::string &line : lines) text += line + "\r\n";
+    platform_.files.writeText(file, text);
+    lines.push_back("   ***Relatorio gravado em:***");
+    lines.push_back("   " + file);
+    view_.showReport(lines);
+}
+
+void Installer::CheckEnv() {
+    _LOG(2, "->CheckEnv");
+    const std::string &PACOTE = state_.PACOTE;
+    const std::string family = packageFamily(PACOTE);
+    if (PACOTE.find('V') == std::string::npos || family.empty()) {
+        throw InstallError("O nome do pacote \"" + PACOTE + "\" não traz a versão depois de um \"V\"");
+    }
+    const std::string UKEY = registration_.Uninstall_KeyExists(family);
+    if (UKEY.empty()) {
+        _LOG(1, "<-CheckEnv");
+        return;
+    }
+    std::vector<std::string> pending;
+    if (!registration_.ListPendingOperation(UKEY, pending)) {
+        // Byte by byte: a prefix is the smaller, so 2.10 comes before 2.9.
+        const std::string newVersion = packageVersion(PACOTE);
+        const std::string installedVersion = packageVersion(UKEY);
+        std::string message;
+        if (newVersion == installedVersion) {
+            message = "\"" + PACOTE + "\" já se encontra instalado";
+        } else if (newVersion > installedVersion) {
+            message = "É necessário desinstalar \"" + UKEY + "\"";
+        } else {
+            message = "Existe uma versão mais recente=\"" + UKEY + "\" já instalada";
+        }
+        view_.showMessage(message + "\r\nAbortando...");
+        endProgram(true);
+    }
+    // A remnant of a removal: finish its deletions.
+    state_.HASPENDING = false;
+    for (const std::string &name : pending) {
+        const std::string path = registration_.ReadPendingOperation(UKEY, name);
+        registration_.Uninstall_ValueNameRemove(UKEY, name);
+        const bool gone = !path.empty() && path.back() == platform_.separator ? _DelDir(path, false) : _DelFile(path);
+        if (!gone) state_.HASPENDING = true;
+    }
+    if (state_.HASPENDING) {
+        view_.showMessage(std::string("Não é possivel continuar com a instalação\r\nExistem Operações Pendentes\r\n") +
+                          kRestart);
+        endProgram(true);
+    }
+    registration_.Uninstall_KeyRemove(UKEY);
+    _LOG(1, "<-CheckEnv");
+}
+
+std::string Installer::Select_Inst_Dir() {
+    _LOG(2, "->Select_Inst_Dir");
+    const std::string defaultFolder = platform_.folders.programFiles + platform_.separator + "Vorn";
+    const bool created = !platform_.files.folderExists(defaultFolder) && platform_.files.createFolder(defaultFolder);
+    std::string selected = options_.baseFolder.empty() ? defaultFolder : options_.baseFolder;
+    for (;;) {
+        state_.RESPONSE = questions_.ask("Usar \"" + selected + "\" Como diretório de instalação?", kYes | kNo | kAbort);
+        if (state_.RESPONSE == kAnswerYes || state_.RESPONSE == kAnswerAbort) break;
+        // A cancelled chooser keeps the folder asked about: an empty one would install
+        // into the top of the file system.
+        const std::string chosen = view_.chooseFolder(selected);
+        if (!chosen.empty()) selected = chosen;
+    }
+    if (selected != defaultFolder && created) platform_.files.removeEmptyFolder(defaultFolder);
+    if (state_.RESPONSE == kAnswerAbort) endProgram(true);
+    _LOG(1, "<-Select_Inst_Dir " + selected);
+    return selected;
+}
+
+}  // namespace installer
