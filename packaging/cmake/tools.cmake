@@ -8,7 +8,7 @@
 #                               installed program's path
 #   OSTREL_DRIVER_FILTER        the CUPS filter, for the driver installer's Driver folder
 #   OSTREL_DRIVER_PPD           the PPD, for the same folder
-set(OSTREL_INSTALLER_BOOT_UNIT "")
+set(OSTREL_INSTALLER_BOOT_UNIT ${PROJECT_SOURCE_DIR}/installer/install-restart-deletions.service.in)
 set(OSTREL_DRIVER_FILTER "")
 set(OSTREL_DRIVER_PPD "")
 
@@ -78,7 +78,14 @@ PATH, so that it never stands in for the system's install(1).")
   if(OSTREL_INSTALLER_BOOT_UNIT)
     get_filename_component(unit_name ${OSTREL_INSTALLER_BOOT_UNIT} NAME)
     install(CODE "set(OSTREL_INSTALLER \"\${CMAKE_INSTALL_PREFIX}/${installer_dir}/install\")" COMPONENT installer)
+    string(REGEX REPLACE "\\.in$" "" unit_name ${unit_name})
     ostrel_install_configured(${OSTREL_INSTALLER_BOOT_UNIT} ${OSTREL_SYSTEMD_UNIT_DIR} ${unit_name} installer)
+    # Enabled by the package itself: the unit does nothing on a machine without the
+    # installer's registry store, and a deletion put off must not wait for an admin.
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging/sysinit.target.wants)
+    file(CREATE_LINK ../${unit_name} ${PROJECT_BINARY_DIR}/packaging/sysinit.target.wants/${unit_name} SYMBOLIC)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/sysinit.target.wants/${unit_name}
+      DESTINATION ${OSTREL_SYSTEMD_UNIT_DIR}/sysinit.target.wants COMPONENT installer)
   endif()
 endif()
 

@@ -304,7 +304,7 @@ TEST(FontList, AnnouncedThroughFcCacheWhenPresent) {
 TEST(RestartUnit, RunsTheDeletionsOnceAtBoot) {
     const std::string unit = readFile(INSTALLER_RESTART_UNIT);
     for (const std::string &line : {std::string("Type=oneshot\n"),
-                                    "ExecStart=" + std::string(INSTALLER_PROGRAM_PATH) + " --restart-deletions\n",
+                                    std::string("ExecStart=@OSTREL_INSTALLER@ --restart-deletions\n"),
                                     std::string("WantedBy=sysinit.target\n")}) {
         EXPECT_NE(unit.find(line), std::string::npos) << line << unit;
     }

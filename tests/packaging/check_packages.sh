@@ -101,6 +101,17 @@ for build in "$@"; do
     grep -qx 'ExecStart=/usr/bin/mtx_virtual_printer .*' "$unpacked/usr/lib/systemd/system/mtx-virtual-printer.service" ||
       fail "the virtual printer's unit does not start /usr/bin/mtx_virtual_printer"
   fi
+  installer="$build/packages/mtx-r410-installer_${version}_$arch.deb"
+  if [ -e "$installer" ]; then
+    unit=usr/lib/systemd/system/install-restart-deletions.service
+    expect_entry "$installer" "-rwxr-xr-x ./usr/lib/mtx-r410-installer/install"
+    expect_entry "$installer" "-rw-r--r-- ./$unit"
+    # Enabled by the package: the put-off deletions run at the next boot without an admin.
+    expect_entry "$installer" "lrwxrwxrwx ./usr/lib/systemd/system/sysinit.target.wants/install-restart-deletions.service -> ../install-restart-deletions.service"
+    dpkg-deb -x "$installer" "$unpacked"
+    grep -qx 'ExecStart=/usr/lib/mtx-r410-installer/install --restart-deletions' "$unpacked/$unit" ||
+      fail "the installer's boot unit does not start /usr/lib/mtx-r410-installer/install"
+  fi
   rm -rf "$unpacked"
 done
 
