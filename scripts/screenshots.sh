@@ -6,15 +6,17 @@ set -euo pipefail
 source "$(dirname "$0")/lib/demo.sh"
 docs="$root/docs"
 
-build_demo mtx_virtual_printer Tillbell Olvane
+build_demo mtx_virtual_printer Tillbell Olvane install_program Ostrel
 
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xserver=$!
 tool=""
+stage="$(mktemp -d)"
 cleanup() {
   stop_tool
   stop_virtual_printer
+  rm -rf "$stage"
   kill "$xserver" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -101,3 +103,41 @@ sleep 1
 grab "$dialog" "$docs/configurator-network.png"
 start_tool 533x696 "$build/configurator/Olvane"
 grab "$main_window" "$docs/configurator-disconnected.png"
+
+# The installer: our own package installed into a staging root. Each question is grabbed
+# together with the main window behind it, then answered with its default (Return).
+"$root/scripts/make_tools_package.sh" "$stage/package" "$build" >/dev/null
+other_window() {
+  local id found=""
+  for _ in $(seq 50); do
+    for id in $(xdotool search --onlyvisible --pid "$tool" 2>/dev/null); do
+      [ "$id" = "$main_window" ] || [ "$id" = "${1:-}" ] || found="$id"
+    done
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
+start_tool 279x184 "$stage/package/MTXR410/install" --root "$stage/root"
+question="$(other_window)"
+# Without a window manager the question sits on the main window: move it aside first.
+xdotool windowmove "$question" 0 0
+sleep 0.3
+grab "$main_window" "$docs/installer-main.png"
+grab "$question" "$docs/installer-question.png"
+xdotool mousemove --window "$question" 20 20 key Return
+folder="$(other_window "$question")"
+sleep 0.3
+grab "$folder" "$docs/installer-folder.png"
+# The link questions follow; the last window before the installer ends is its last message.
+previous="$folder"
+while kill -0 "$tool" 2>/dev/null; do
+  xdotool mousemove --window "$previous" 20 20 key Return
+  next="$(other_window "$previous")"
+  [ -n "$next" ] || break
+  sleep 0.3
+  grab "$next" "$stage/last.png" >/dev/null
+  previous="$next"
+done
+mv "$stage/last.png" "$docs/installer-done.png"
+echo "screenshot: $docs/installer-done.png"
