@@ -59,6 +59,28 @@ void installDriver(const DriverPlatform &platform) {
             [&](int) { return "Não foi possível criar a impressora no " + platform.systemName() + "."; });
 }
 
+namespace {
+
+std::string withLineFeeds(std::string text) {
+    for (std::size_t at = text.find(kNewLine); at != std::string::npos; at = text.find(kNewLine, at)) {
+        text.replace(at, kNewLine.size(), "\n");
+    }
+    return text;
+}
+
+}  // namespace
+
+int installUnattended(const DriverPlatform &platform, std::FILE *out, std::FILE *err) {
+    try {
+        installDriver(platform);
+    } catch (const std::exception &error) {
+        std::fprintf(err, "Erro na Instalação: %s\n", withLineFeeds(error.what()).c_str());
+        return 1;
+    }
+    std::fprintf(out, "%s\n", withLineFeeds(successText()).c_str());
+    return 0;
+}
+
 std::string successText() {
     return "Driver instalado com sucesso!" + kNewLine + kNewLine + "Você já pode conectar e utilizar a impressora.";
 }

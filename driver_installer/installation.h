@@ -3,6 +3,7 @@
 // failure stops it with the user's text; nothing an earlier step did is undone.
 #pragma once
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -21,5 +22,10 @@ void installDriver(const DriverPlatform &platform);
 
 // The text shown once the installation succeeded.
 std::string successText();
+
+// The installation without a window, for scripts: the terms count as accepted, the
+// success text goes to `out` and a failure, after "Erro na Instalação: ", to `err`, with
+// LF line ends. Returns the exit status: 0, or 1 for a failure.
+int installUnattended(const DriverPlatform &platform, std::FILE *out, std::FILE *err);
 
 }  // namespace varaset

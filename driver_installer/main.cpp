@@ -29,19 +29,6 @@ std::string driverFolder() {
     return (program.parent_path() / "Driver").string();
 }
 
-// Without a window: the terms count as accepted, the texts go to the terminal, and the
-// exit status says whether the installation succeeded.
-int installUnattended(const varaset::DriverPlatform &platform) {
-    try {
-        varaset::installDriver(platform);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "Erro na Instalação: %s\n", qPrintable(varaset::dialogText(error.what())));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(varaset::dialogText(varaset::successText())));
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -76,7 +63,7 @@ int main(int argc, char **argv) {
     varaset::LinuxLayout layout;
     layout.driverFolder = driverFolder();
     const varaset::LinuxDriverPlatform platform(layout, connection);
-    if (unattended) return installUnattended(platform);
+    if (unattended) return varaset::installUnattended(platform, stdout, stderr);
 
     varaset::TForm1 Form1(platform);
     Form1.show();

@@ -2,6 +2,7 @@
 // Linux steps with stub tools: small scripts that record their arguments and end with
 // the codes a test chooses.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "instalador.h"
+#include "installation.h"
 #include "linux/linux_driver_platform.h"
 
 namespace varaset {
@@ -370,6 +372,72 @@ TEST(DriverInstallerNetworkAddress, OnlyHostNamesAndAddressesReachTheDeviceUri) 
     for (const char *bad : {"", "-o", "host/path", "a b", "host:9100", "x?y", "user@host", ".local"}) {
         EXPECT_FALSE(LinuxDriverPlatform::isHostName(bad)) << bad;
     }
+}
+
+}  // namespace
+}  // namespace varaset
+
+namespace varaset {
+namespace {
+
+std::string readBack(std::FILE *file) {
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+TEST(DriverInstallerUnattended, PrintsTheOutcomeAndFailsWithStatus1) {
+    struct Case {
+        const char *name;
+        std::function<void(StubSystem &)> prepare;
+        int status;
+        std::function<std::string(const StubSystem &)> out, err;
+    };
+    const std::vector<Case> cases{
+        {"success", [](StubSystem &) {}, 0,
+         [](const StubSystem &) {
+             return std::string("Driver instalado com sucesso!\n\nVocê já pode conectar e utilizar a impressora.\n");
+         },
+         [](const StubSystem &) { return std::string(); }},
+        {"queue fails", [](StubSystem &s) { s.setCodes("lpadmin", {1}); }, 1,
+         [](const StubSystem &) { return std::string(); },
+         [](const StubSystem &) {
+             return std::string("Erro na Instalação: Não foi possível criar a impressora no Linux.\n");
+         }},
+        {"PPD missing", [](StubSystem &s) { s.removeDriverFile("mtx-r410.ppd"); }, 1,
+         [](const StubSystem &) { return std::string(); },
+         [](const StubSystem &s) {
+             return "Erro na Instalação: Arquivo do driver não encontrado:\n" + s.driverFile("mtx-r410.ppd") + "\n";
+         }},
+    };
+    for (const Case &c : cases) {
+        StubSystem system;
+        c.prepare(system);
+        const LinuxDriverPlatform platform(system.layout(), Connection{}, system.printSystem());
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+        EXPECT_EQ(installUnattended(platform, out.get(), err.get()), c.status) << c.name;
+        EXPECT_EQ(readBack(out.get()), c.out(system)) << c.name;
+        EXPECT_EQ(readBack(err.get()), c.err(system)) << c.name;
+    }
+}
+
+TEST(DriverInstallerProgram, HelpNamesTheOptionsAndABadAddressStopsBeforeAnything) {
+    const std::string help = std::string("'") + VARASET + "' --help 2>&1";
+    std::string output;
+    if (FILE *pipe = ::popen(help.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    EXPECT_THAT(output, HasSubstr("--network <HOST>"));
+    EXPECT_THAT(output, HasSubstr("--unattended"));
+
+    const std::string bad = std::string("'") + VARASET + "' --unattended --network 'host/x -o y' > /dev/null 2>&1";
+    const int status = std::system(bad.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 }  // namespace
