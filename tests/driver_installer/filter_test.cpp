@@ -109,7 +109,7 @@ Converted convert(const Bytes &stream) {
     Converted converted;
     const ByteSource source = [&](unsigned char *bytes, std::size_t count) -> ssize_t {
         const std::size_t n = std::min(count, stream.size() - at);
-        std::memcpy(bytes, stream.data() + at, n);
+        if (n > 0) std::memcpy(bytes, stream.data() + at, n);
         at += n;
         return static_cast<ssize_t>(n);
     };
@@ -306,7 +306,7 @@ TEST(RasterFilter, AFailedWriteEndsTheJob) {
     std::size_t at = 0;
     const ByteSource source = [&](unsigned char *bytes, std::size_t count) -> ssize_t {
         const std::size_t n = std::min(count, stream.size() - at);
-        std::memcpy(bytes, stream.data() + at, n);
+        if (n > 0) std::memcpy(bytes, stream.data() + at, n);
         at += n;
         return static_cast<ssize_t>(n);
     };
