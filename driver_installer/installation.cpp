@@ -61,11 +61,13 @@ void installDriver(const DriverPlatform &platform) {
 
 namespace {
 
-std::string withLineFeeds(std::string text) {
-    for (std::size_t at = text.find(kNewLine); at != std::string::npos; at = text.find(kNewLine, at)) {
-        text.replace(at, kNewLine.size(), "\n");
+std::string withLineFeeds(const std::string &text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        lines.push_back(text[i]);
     }
-    return text;
+    return lines;
 }
 
 }  // namespace

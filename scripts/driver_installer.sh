@@ -15,11 +15,12 @@ pdf="${1:-/usr/share/cups/data/default-testpage.pdf}"
 
 build_demo mtx_virtual_printer Varaset
 
-if ! lpstat -r >/dev/null 2>&1; then
+scheduler_running() { lpstat -r 2>/dev/null | grep -q 'is running'; }
+if ! scheduler_running; then
   echo "Starting cupsd"
   cupsd
   for _ in $(seq 100); do
-    lpstat -r >/dev/null 2>&1 && break
+    scheduler_running && break
     sleep 0.1
   done
 fi
