@@ -85,22 +85,25 @@ bool CupsDaemon::start() {
     server_ = "127.0.0.1:" + std::to_string(port);
 
     fs::remove_all(folder_);
-    for (const char *sub : {"spool", "cache", "state", "logs", "tmp", "serverbin/filter"}) {
+    for (const char *sub : {"spool", "cache", "state", "logs", "tmp", "serverbin"}) {
         fs::create_directories(folder_ + "/" + sub);
     }
     fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
     // The filters run as lp and keep their scratch files here.
     fs::permissions(folder_ + "/tmp", fs::perms::all | fs::perms::sticky_bit);
-    // The system's backends and helper programs as they are; the filters one by one, so
-    // that a driver's filter can be added beside them.
-    for (const char *sub : {"backend", "daemon", "cgi-bin", "notifier", "monitor"}) {
+    // The system's helper programs as they are; the filters and backends one by one, so
+    // that a driver's filter can be added beside them and a test can stand in for a backend.
+    for (const char *sub : {"daemon", "cgi-bin", "notifier", "monitor"}) {
         if (fs::exists(std::string(kSystemServerBin) + "/" + sub)) {
             fs::create_directory_symlink(std::string(kSystemServerBin) + "/" + sub, folder_ + "/serverbin/" + sub);
         }
     }
-    for (const fs::directory_entry &filter : fs::directory_iterator(std::string(kSystemServerBin) + "/filter")) {
-        fs::create_symlink(filter.path(), filterFolder() + "/" + filter.path().filename().string());
+    for (const char *sub : {"filter", "backend"}) {
+        fs::create_directories(folder_ + "/serverbin/" + sub);
+        for (const fs::directory_entry &program : fs::directory_iterator(std::string(kSystemServerBin) + "/" + sub)) {
+            fs::create_symlink(program.path(), folder_ + "/serverbin/" + sub + "/" + program.path().filename().string());
+        }
     }
 
     std::ofstream(folder_ + "/cupsd.conf") << "LogLevel debug\n"

@@ -21,6 +21,7 @@ public:
     // "127.0.0.1:PORT", what CUPS_SERVER names.
     const std::string &server() const { return server_; }
     std::string filterFolder() const { return folder_ + "/serverbin/filter"; }
+    std::string backendFolder() const { return folder_ + "/serverbin/backend"; }
     // The last lines of the daemon's log, for failure messages.
     std::string logTail() const;
 

@@ -21,6 +21,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <cups/cups.h>
 #include <png.h>
 #include <zint.h>
 
@@ -161,7 +162,10 @@ protected:
     void SetUp() override {
         cups_ = std::make_unique<CupsDaemon>(folder_ + "/cups");
         if (!cups_->failure().empty()) GTEST_SKIP() << "no cupsd of the test's own: " << cups_->failure();
+        // The programs started by the test read the variable; this process's libcups keeps
+        // the server it first talked to unless told.
         ::setenv("CUPS_SERVER", cups_->server().c_str(), 1);
+        cupsSetServer(cups_->server().c_str());
     }
 
     std::string folder_ = (fs::path(testing::TempDir()) / "cups-end-to-end").lexically_normal().string();
@@ -224,6 +228,26 @@ TEST_F(CupsEndToEnd, TheInstalledQueuePrintsAPictureDotForDotAndAPdfWhoseCodeRea
     const std::string receiptPng = printer_.waitForPage(2, std::chrono::seconds(90));
     ASSERT_FALSE(receiptPng.empty()) << cups_->logTail();
     EXPECT_EQ(run("zbarimg --quiet '" + receiptPng + "' 2>/dev/null"), "QR-Code:MTX-R410 via CUPS\n") << "in " << receiptPng;
+}
+
+// The questions the queue step asks CUPS: which URI the MTX-R410 on USB has (a stand-in
+// for the usb backend lists two printers) and whether a default printer exists.
+TEST_F(CupsEndToEnd, CupsAnswersTheUsbPrinterAndTheDefaultPrinterQuestions) {
+    const std::string backend = cups_->backendFolder() + "/usb";
+    fs::remove(backend);
+    std::ofstream(backend) << "#!/bin/sh\n"
+                           << "echo 'direct usb://Other/Printer \"Other Printer\" \"Other Printer USB\" "
+                              "\"MFG:Other;MDL:Printer;\" \"\"'\n"
+                           << "echo 'direct usb://Vorn/MTX-R410?serial=42 \"Vorn MTX-R410\" \"Vorn MTX-R410 USB\" "
+                              "\"MFG:Vorn;MDL:MTX-R410;\" \"\"'\n";
+    fs::permissions(backend, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    const varaset::PrintSystem cups = varaset::cupsPrintSystem();
+    EXPECT_EQ(cups.findUsbPrinter(), "usb://Vorn/MTX-R410?serial=42") << cups_->logTail();
+
+    EXPECT_FALSE(cups.hasDefaultPrinter());
+    ASSERT_EQ(std::system("lpadmin -p Other -E -v socket://127.0.0.1:9 && lpadmin -d Other"), 0) << cups_->logTail();
+    EXPECT_TRUE(cups.hasDefaultPrinter());
 }
 
 }  // namespace
