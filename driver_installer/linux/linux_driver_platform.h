@@ -1,0 +1,78 @@
+// The installation on Linux with CUPS:
+// - port: for a printer on USB, the udev rule that lets the seat's user and the lp group
+//   open it is installed and udev reloads its rules (a network printer needs no port);
+// - driver: the filter goes to CUPS's filter folder and the PPD to the PPD folder;
+// - queue: lpadmin adds the queue with the PPD and the printer's device URI, and makes it
+//   the default printer when the system has none.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/driver_platform.h"
+
+namespace varaset {
+
+// Where things are; the defaults are the system's places, tests and staged installs
+// point them elsewhere.
+struct LinuxLayout {
+    std::string driverFolder;  // the "Driver" folder beside the program
+    std::vector<std::string> toolFolders{"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
+    std::string udevRulesFolder = "/etc/udev/rules.d";
+    std::string cupsFilterFolder = "/usr/lib/cups/filter";
+    std::string ppdFolder = "/usr/share/ppd/mtx";
+};
+
+// How the queue reaches the printer: on USB (the first MTX-R410 that CUPS lists) or at a
+// network address (TCP port 9100).
+struct Connection {
+    std::string networkHost;  // empty for USB
+};
+
+// Questions to the print system, answered by CUPS unless a test answers them.
+struct PrintSystem {
+    // The device URI of the MTX-R410 on USB, or empty when none is attached.
+    std::function<std::string()> findUsbPrinter;
+    // Whether the print system already has a default printer.
+    std::function<bool()> hasDefaultPrinter;
+};
+PrintSystem cupsPrintSystem();
+
+class LinuxDriverPlatform final : public DriverPlatform {
+public:
+    static constexpr const char *kQueueName = "Vorn_Printer_MTX-R410";
+    static constexpr const char *kQueueDescription = "Vorn Printer MTX-R410";
+    static constexpr const char *kPpdName = "mtx-r410.ppd";
+    static constexpr const char *kFilterName = "rastertomtxr410";
+    static constexpr const char *kUdevRuleName = "70-mtx-r410.rules";
+
+    LinuxDriverPlatform(LinuxLayout layout, Connection connection, PrintSystem printSystem = cupsPrintSystem());
+
+    std::string systemName() const override { return "Linux"; }
+    std::vector<std::string> driverFiles() const override;
+    SystemTool driverTool() const override;
+    std::vector<SystemTool> portTools() const override;
+    std::vector<std::string> portFiles() const override;
+    std::string portName() const override;
+    std::vector<ToolRun> portRuns() const override;
+    std::vector<ToolRun> driverRuns() const override;
+    std::vector<ToolRun> queueRuns() const override;
+
+    // socket://HOST:9100 for a network printer.
+    static std::string networkUri(const std::string &host);
+    // Whether `host` can be a host name or an IPv4 address: nothing in it may change the
+    // meaning of the device URI it goes into.
+    static bool isHostName(const std::string &host);
+
+private:
+    SystemTool tool(const std::string &name) const;
+    std::string packageFile(const char *name) const;
+    bool usb() const { return connection_.networkHost.empty(); }
+
+    LinuxLayout layout_;
+    Connection connection_;
+    PrintSystem printSystem_;
+};
+
+}  // namespace varaset

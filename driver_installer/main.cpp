@@ -1,0 +1,71 @@
+// Varaset: installs the MTX-R410's CUPS driver and adds its print queue, once the user has
+// accepted the installation terms.
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "installation.h"
+#include "instalador.h"
+#include "linux/linux_driver_platform.h"
+
+namespace {
+
+constexpr const char *kUnattended = "unattended";
+constexpr const char *kNetwork = "network";
+
+bool hasUnattendedSwitch(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--unattended")) return true;
+    }
+    return false;
+}
+
+std::string driverFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (program.parent_path() / "Driver").string();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const bool unattended = hasUnattendedSwitch(argc, argv);
+    std::unique_ptr<QCoreApplication> application =
+        unattended ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Varaset"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Driver installer for the MTX-R410: installs the udev rule that gives access to the printer on USB, the "
+        "printer's CUPS filter and PPD, and adds the print queue \"Vorn_Printer_MTX-R410\" (made the default printer "
+        "when there is none). Needs root."));
+    parser.addHelpOption();
+    parser.addOption({QString::fromLatin1(kNetwork),
+                      QStringLiteral("The printer is on the network at HOST (TCP port 9100) instead of on USB."),
+                      QStringLiteral("HOST")});
+    parser.addOption({QString::fromLatin1(kUnattended),
+                      QStringLiteral("Install without the window: accepts the terms, prints the messages, and exits "
+                                     "with status 1 when the installation fails.")});
+    parser.process(*application);
+
+    varaset::Connection connection;
+    if (parser.isSet(QString::fromLatin1(kNetwork))) {
+        connection.networkHost = parser.value(QString::fromLatin1(kNetwork)).toStdString();
+        if (!varaset::LinuxDriverPlatform::isHostName(connection.networkHost)) {
+            std::fprintf(stderr, "Varaset: --network needs a host name or an IPv4 address, not \"%s\"\n",
+                         connection.networkHost.c_str());
+            return 2;
+        }
+    }
+    varaset::LinuxLayout layout;
+    layout.driverFolder = driverFolder();
+    const varaset::LinuxDriverPlatform platform(layout, connection);
+    if (unattended) return varaset::installUnattended(platform, stdout, stderr);
+
+    varaset::TForm1 Form1(platform);
+    Form1.show();
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,444 @@
+// The driver installer's window on the offscreen platform, driven with QTest, over the
+// Linux steps with stub tools: small scripts that record their arguments and end with
+// the codes a test chooses.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "instalador.h"
+#include "installation.h"
+#include "linux/linux_driver_platform.h"
+
+namespace varaset {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+struct Dialog {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+// Answers the next message dialog with `button` once it shows, and keeps what it said.
+void answerNextDialog(Dialog &seen, QMessageBox::StandardButton button) {
+    QTimer::singleShot(0, [&seen, button] {
+        auto *dialog = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            answerNextDialog(seen, button);
+            return;
+        }
+        seen.title = dialog->windowTitle();
+        seen.text = dialog->text();
+        seen.icon = dialog->icon();
+        for (QAbstractButton *b : dialog->buttons()) seen.buttons << b->text();
+        QTest::mouseClick(dialog->button(button), Qt::LeftButton);
+    });
+}
+
+// A Driver folder, stub tools, and target folders in a fresh folder of their own.
+class StubSystem {
+public:
+    StubSystem() : root_(fs::path(testing::TempDir()) / ("varaset-" + std::to_string(++count_))) {
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "Driver");
+        fs::create_directories(root_ / "bin");
+        for (const char *name : {LinuxDriverPlatform::kPpdName, LinuxDriverPlatform::kFilterName,
+                                 LinuxDriverPlatform::kUdevRuleName}) {
+            std::ofstream(root_ / "Driver" / name) << name << "\n";
+        }
+        for (const char *tool : {"install", "udevadm", "lpadmin"}) addTool(tool);
+    }
+    ~StubSystem() { fs::remove_all(root_); }
+
+    // A stub that appends "name arg1 arg2 ..." to the call log and ends with the next of
+    // its codes (the last one repeats).
+    void addTool(const std::string &name) {
+        const fs::path path = root_ / "bin" / name;
+        std::ofstream(path) << "#!/bin/sh\n"
+                            << "printf '%s' '" << name << "' >> '" << log() << "'\n"
+                            << "for a in \"$@\"; do printf ' %s' \"$a\" >> '" << log() << "'; done\n"
+                            << "echo >> '" << log() << "'\n"
+                            << "codes='" << (root_ / ("codes-" + name)).string() << "'\n"
+                            << "[ -f \"$codes\" ] || exit 0\n"
+                            << "code=$(head -n 1 \"$codes\")\n"
+                            << "[ $(wc -l < \"$codes\") -gt 1 ] && sed -i 1d \"$codes\"\n"
+                            << "exit $code\n";
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    void removeTool(const std::string &name) { fs::remove(root_ / "bin" / name); }
+    void removeDriverFile(const std::string &name) { fs::remove(root_ / "Driver" / name); }
+    void setCodes(const std::string &tool, const std::vector<int> &codes) {
+        std::ofstream out(root_ / ("codes-" + tool));
+        for (int code : codes) out << code << "\n";
+    }
+    std::vector<std::string> calls() const {
+        std::ifstream in(log());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    void clearCalls() const { fs::remove(log()); }
+
+    std::string driverFile(const std::string &name) const { return (root_ / "Driver" / name).string(); }
+    std::string folder(const std::string &name) const { return (root_ / name).string(); }
+
+    LinuxLayout layout() const {
+        LinuxLayout layout;
+        layout.driverFolder = (root_ / "Driver").string();
+        layout.toolFolders = {(root_ / "bin").string()};
+        layout.udevRulesFolder = folder("rules.d");
+        layout.cupsFilterFolder = folder("filter");
+        layout.ppdFolder = folder("ppd");
+        return layout;
+    }
+
+    std::string usbUri = "usb://Vorn/MTX-R410?serial=0001";
+    bool hasDefault = false;
+    PrintSystem printSystem() {
+        return {[this] { return usbUri; }, [this] { return hasDefault; }};
+    }
+
+private:
+    std::string log() const { return (root_ / "calls").string(); }
+    static inline int count_ = 0;
+    fs::path root_;
+};
+
+struct Window {
+    explicit Window(StubSystem &system, Connection connection = {})
+        : platform(system.layout(), std::move(connection), system.printSystem()),
+          form(std::make_unique<TForm1>(platform)) {
+        form->show();
+    }
+    template <typename T>
+    T &child(const char *name) const {
+        T *found = form->findChild<T *>(name);
+        if (found == nullptr) throw std::runtime_error(std::string("no control ") + name);
+        return *found;
+    }
+    QPushButton &install() const { return child<QPushButton>("BtnInstalar"); }
+    QPushButton &cancel() const { return child<QPushButton>("BntCancelar"); }
+    QCheckBox &agree() const { return child<QCheckBox>("CB_IAgree"); }
+    // A click on the box itself, as a user ticks it.
+    void accept() const { QTest::mouseClick(&agree(), Qt::LeftButton, {}, QPoint(8, agree().height() / 2)); }
+    // Presses "Instalar" and answers the dialog that follows; returns what it said.
+    Dialog pressInstall() const {
+        Dialog seen;
+        answerNextDialog(seen, QMessageBox::Ok);
+        QTest::mouseClick(&install(), Qt::LeftButton);
+        return seen;
+    }
+
+    LinuxDriverPlatform platform;
+    std::unique_ptr<TForm1> form;
+};
+
+std::string usbQueueCall(const StubSystem &system, const std::string &uri) {
+    return "lpadmin -p Vorn_Printer_MTX-R410 -E -v " + uri + " -P " + system.folder("ppd") +
+           "/mtx-r410.ppd -D Vorn Printer MTX-R410 -o printer-is-shared=false";
+}
+
+TEST(DriverInstallerWindow, OpensWithTheTermsAndTheInstallButtonFollowsTheBox) {
+    StubSystem system;
+    Window window(system);
+    EXPECT_EQ(window.form->windowTitle(), QStringLiteral("Instalador  - Driver MTX-R410"));
+    EXPECT_EQ(window.form->size(), QSize(677, 454));
+    EXPECT_EQ(window.child<QGroupBox>("GroupBox1").title(), QStringLiteral("Termos de Instalação do Driver"));
+    const QPlainTextEdit &memo = window.child<QPlainTextEdit>("Memo1");
+    EXPECT_TRUE(memo.isReadOnly());
+    EXPECT_THAT(memo.toPlainText().toStdString(), HasSubstr("Eu Aceito"));
+    EXPECT_EQ(window.agree().text(), QStringLiteral("Eu Aceito"));
+    EXPECT_FALSE(window.agree().isChecked());
+    EXPECT_EQ(window.child<QLabel>("Label1").text(),
+              QStringLiteral("Se o Cabo USB estiver conectado, Ligue a impressora."));
+    EXPECT_EQ(window.install().text(), QStringLiteral("Instalar"));
+    EXPECT_EQ(window.cancel().text(), QStringLiteral("Cancelar"));
+    EXPECT_TRUE(window.install().font().bold());
+    EXPECT_TRUE(window.cancel().font().bold());
+    EXPECT_FALSE(window.child<QLabel>("Image1").pixmap().isNull());
+    EXPECT_FALSE(window.child<QLabel>("Image2").pixmap().isNull());
+
+    EXPECT_FALSE(window.install().isEnabled());
+    EXPECT_TRUE(window.cancel().isEnabled());
+    window.accept();
+    EXPECT_TRUE(window.install().isEnabled());
+    window.accept();
+    EXPECT_FALSE(window.install().isEnabled());
+}
+
+TEST(DriverInstallerWindow, UsbInstallRunsPortDriverAndQueueInOrderAndEnds) {
+    StubSystem system;
+    Window window(system);
+    window.accept();
+    const Dialog dialog = window.pressInstall();
+
+    EXPECT_EQ(dialog.title, QStringLiteral("Instalação Concluída"));
+    EXPECT_EQ(dialog.text, QStringLiteral("Driver instalado com sucesso!\n\nVocê já pode conectar e utilizar a impressora."));
+    EXPECT_EQ(dialog.icon, QMessageBox::Information);
+    EXPECT_FALSE(window.form->isVisible());
+    EXPECT_THAT(system.calls(),
+                ElementsAre("install -D -m 0644 " + system.driverFile("70-mtx-r410.rules") + " " +
+                                system.folder("rules.d") + "/70-mtx-r410.rules",
+                            "udevadm control --reload",
+                            "udevadm trigger --action=add --subsystem-match=usb --attr-match=idVendor=0483",
+                            "install -D -m 0755 " + system.driverFile("rastertomtxr410") + " " +
+                                system.folder("filter") + "/rastertomtxr410",
+                            "install -D -m 0644 " + system.driverFile("mtx-r410.ppd") + " " + system.folder("ppd") +
+                                "/mtx-r410.ppd",
+                            usbQueueCall(system, system.usbUri), "lpadmin -d Vorn_Printer_MTX-R410"));
+}
+
+TEST(DriverInstallerWindow, AnExistingDefaultPrinterStaysTheDefault) {
+    StubSystem system;
+    system.hasDefault = true;
+    Window window(system);
+    window.accept();
+    EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída"));
+    const std::vector<std::string> calls = system.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), usbQueueCall(system, system.usbUri));
+}
+
+TEST(DriverInstallerWindow, ANetworkPrinterNeedsNoUdevAndPrintsOverPort9100) {
+    StubSystem system;
+    system.removeTool("udevadm");
+    system.removeDriverFile("70-mtx-r410.rules");
+    Window window(system, Connection{"192.0.2.7"});
+    window.accept();
+    EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída"));
+    const std::vector<std::string> calls = system.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_THAT(calls[0], HasSubstr("/rastertomtxr410"));
+    EXPECT_EQ(calls[2], usbQueueCall(system, "socket://192.0.2.7:9100"));
+}
+
+struct StepFailure {
+    const char *name;
+    std::string tool;
+    std::vector<int> codes;
+    std::string text;
+    std::size_t callsMade;
+};
+
+TEST(DriverInstallerWindow, EachStepsFailureShowsItsTextStopsTheRunAndAllowsARetry) {
+    const std::vector<StepFailure> failures{
+        {"rule copy", "install", {1}, "Não foi possível criar a porta de impressão (USB).", 1},
+        {"udev reload", "udevadm", {2}, "Não foi possível criar a porta de impressão (USB).", 2},
+        {"udev trigger", "udevadm", {0, 1}, "Não foi possível criar a porta de impressão (USB).", 3},
+        {"filter copy", "install", {0, 7}, "Falha ao instalar o driver. Código: 7", 4},
+        {"PPD copy", "install", {0, 0, 1}, "Falha ao instalar o driver. Código: 1", 5},
+        {"queue", "lpadmin", {1}, "Não foi possível criar a impressora no Linux.", 6},
+        {"default", "lpadmin", {0, 4}, "Não foi possível criar a impressora no Linux.", 7},
+    };
+    for (const StepFailure &failure : failures) {
+        StubSystem system;
+        system.setCodes(failure.tool, failure.codes);
+        Window window(system);
+        window.accept();
+        const Dialog dialog = window.pressInstall();
+        EXPECT_EQ(dialog.title, QStringLiteral("Erro na Instalação")) << failure.name;
+        EXPECT_EQ(dialog.icon, QMessageBox::Critical) << failure.name;
+        EXPECT_EQ(dialog.text.toStdString(), failure.text) << failure.name;
+        EXPECT_EQ(system.calls().size(), failure.callsMade) << failure.name;
+        EXPECT_TRUE(window.form->isVisible()) << failure.name;
+        EXPECT_TRUE(window.install().isEnabled()) << failure.name;
+
+        // The user fixes the cause and presses again: everything runs from the start.
+        system.setCodes(failure.tool, {0});
+        system.clearCalls();
+        EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída")) << failure.name;
+        EXPECT_EQ(system.calls().size(), 7u) << failure.name;
+        EXPECT_FALSE(window.form->isVisible()) << failure.name;
+    }
+}
+
+TEST(DriverInstallerWindow, TheDriverToolsCode3CountsAsSuccess) {
+    StubSystem system;
+    system.setCodes("install", {0, 3, 3});
+    Window window(system);
+    window.accept();
+    EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída"));
+    EXPECT_EQ(system.calls().size(), 7u);
+}
+
+TEST(DriverInstallerWindow, MissingFilesAndToolsFailBeforeAnythingRuns) {
+    struct Missing {
+        const char *name;
+        std::function<void(StubSystem &)> remove;
+        std::function<std::string(const StubSystem &)> text;
+    };
+    const std::vector<Missing> cases{
+        {"PPD", [](StubSystem &s) { s.removeDriverFile("mtx-r410.ppd"); },
+         [](const StubSystem &s) { return "Arquivo do driver não encontrado:\r\n" + s.driverFile("mtx-r410.ppd"); }},
+        {"filter", [](StubSystem &s) { s.removeDriverFile("rastertomtxr410"); },
+         [](const StubSystem &s) {
+             return "Arquivo do driver não encontrado:\r\n" + s.driverFile("rastertomtxr410");
+         }},
+        {"install", [](StubSystem &s) { s.removeTool("install"); },
+         [](const StubSystem &) { return std::string("install não encontrado no Linux."); }},
+        {"udevadm", [](StubSystem &s) { s.removeTool("udevadm"); },
+         [](const StubSystem &) { return std::string("udevadm não encontrado no Linux."); }},
+        {"udev rule", [](StubSystem &s) { s.removeDriverFile("70-mtx-r410.rules"); },
+         [](const StubSystem &s) {
+             return "70-mtx-r410.rules não encontrado:\r\n" + s.driverFile("70-mtx-r410.rules");
+         }},
+    };
+    for (const Missing &missing : cases) {
+        StubSystem system;
+        missing.remove(system);
+        Window window(system);
+        window.accept();
+        const Dialog dialog = window.pressInstall();
+        EXPECT_EQ(dialog.title, QStringLiteral("Erro na Instalação")) << missing.name;
+        EXPECT_EQ(dialog.text, dialogText(missing.text(system))) << missing.name;
+        EXPECT_THAT(system.calls(), IsEmpty()) << missing.name;
+        EXPECT_TRUE(window.form->isVisible()) << missing.name;
+    }
+}
+
+TEST(DriverInstallerWindow, AQueueToolThatCannotStartIsShownAsTheError) {
+    StubSystem system;
+    system.removeTool("lpadmin");
+    Window window(system);
+    window.accept();
+    const Dialog dialog = window.pressInstall();
+    EXPECT_EQ(dialog.title, QStringLiteral("Erro na Instalação"));
+    EXPECT_THAT(dialog.text.toStdString(), HasSubstr("Não foi possível iniciar " + system.folder("bin") + "/lpadmin"));
+    EXPECT_EQ(system.calls().size(), 5u);
+}
+
+TEST(DriverInstallerWindow, NoPrinterOnUsbStopsBeforeTheQueue) {
+    StubSystem system;
+    system.usbUri.clear();
+    Window window(system);
+    window.accept();
+    const Dialog dialog = window.pressInstall();
+    EXPECT_EQ(dialog.title, QStringLiteral("Erro na Instalação"));
+    EXPECT_THAT(dialog.text.toStdString(), HasSubstr("Impressora MTX-R410 não encontrada na USB"));
+    EXPECT_EQ(system.calls().size(), 5u);
+}
+
+TEST(DriverInstallerWindow, CancelAsksAndNoLeavesTheWindowAsItWas) {
+    StubSystem system;
+    Window window(system);
+    window.accept();
+    Dialog question;
+    answerNextDialog(question, QMessageBox::No);
+    QTest::mouseClick(&window.cancel(), Qt::LeftButton);
+    EXPECT_EQ(question.title, QStringLiteral("Varaset"));
+    EXPECT_EQ(question.text, QStringLiteral("Você tem certeza que deseja cancelar a instalação?"));
+    EXPECT_EQ(question.icon, QMessageBox::Question);
+    EXPECT_EQ(question.buttons.size(), 2);
+    EXPECT_TRUE(window.form->isVisible());
+    EXPECT_TRUE(window.agree().isChecked());
+    EXPECT_TRUE(window.install().isEnabled());
+    EXPECT_THAT(system.calls(), IsEmpty());
+
+    answerNextDialog(question, QMessageBox::Yes);
+    QTest::mouseClick(&window.cancel(), Qt::LeftButton);
+    EXPECT_FALSE(window.form->isVisible());
+    EXPECT_THAT(system.calls(), IsEmpty());
+}
+
+TEST(DriverInstallerNetworkAddress, OnlyHostNamesAndAddressesReachTheDeviceUri) {
+    for (const char *good : {"192.168.1.87", "printer.local", "mtx-r410"}) {
+        EXPECT_TRUE(LinuxDriverPlatform::isHostName(good)) << good;
+    }
+    for (const char *bad : {"", "-o", "host/path", "a b", "host:9100", "x?y", "user@host", ".local"}) {
+        EXPECT_FALSE(LinuxDriverPlatform::isHostName(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace varaset
+
+namespace varaset {
+namespace {
+
+std::string readBack(std::FILE *file) {
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+TEST(DriverInstallerUnattended, PrintsTheOutcomeAndFailsWithStatus1) {
+    struct Case {
+        const char *name;
+        std::function<void(StubSystem &)> prepare;
+        int status;
+        std::function<std::string(const StubSystem &)> out, err;
+    };
+    const std::vector<Case> cases{
+        {"success", [](StubSystem &) {}, 0,
+         [](const StubSystem &) {
+             return std::string("Driver instalado com sucesso!\n\nVocê já pode conectar e utilizar a impressora.\n");
+         },
+         [](const StubSystem &) { return std::string(); }},
+        {"queue fails", [](StubSystem &s) { s.setCodes("lpadmin", {1}); }, 1,
+         [](const StubSystem &) { return std::string(); },
+         [](const StubSystem &) {
+             return std::string("Erro na Instalação: Não foi possível criar a impressora no Linux.\n");
+         }},
+        {"PPD missing", [](StubSystem &s) { s.removeDriverFile("mtx-r410.ppd"); }, 1,
+         [](const StubSystem &) { return std::string(); },
+         [](const StubSystem &s) {
+             return "Erro na Instalação: Arquivo do driver não encontrado:\n" + s.driverFile("mtx-r410.ppd") + "\n";
+         }},
+    };
+    for (const Case &c : cases) {
+        StubSystem system;
+        c.prepare(system);
+        const LinuxDriverPlatform platform(system.layout(), Connection{}, system.printSystem());
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+        EXPECT_EQ(installUnattended(platform, out.get(), err.get()), c.status) << c.name;
+        EXPECT_EQ(readBack(out.get()), c.out(system)) << c.name;
+        EXPECT_EQ(readBack(err.get()), c.err(system)) << c.name;
+    }
+}
+
+TEST(DriverInstallerProgram, HelpNamesTheOptionsAndABadAddressStopsBeforeAnything) {
+    const std::string help = std::string("'") + VARASET + "' --help 2>&1";
+    std::string output;
+    if (FILE *pipe = ::popen(help.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    EXPECT_THAT(output, HasSubstr("--network <HOST>"));
+    EXPECT_THAT(output, HasSubstr("--unattended"));
+
+    const std::string bad = std::string("'") + VARASET + "' --unattended --network 'host/x -o y' > /dev/null 2>&1";
+    const int status = std::system(bad.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+}  // namespace
+}  // namespace varaset
