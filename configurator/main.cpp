@@ -12,11 +12,11 @@
 #endif
 
 int main(int argc, char **argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Olvane"));
+    const std::unique_ptr<QCoreApplication> application = desktop::createToolApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Olvane"));
 
     const ostrel::binding::PrinterChoice printer = desktop::printerFromCommandLine(
-        application,
+        *application,
         QStringLiteral(
             "Configurator for the MTX-R410. It looks for the printer every 800 ms: by default on USB (product "
             "5720 as a USB printer, 5740 as a virtual COM port, opened on its serial port); with --printer "

@@ -1,12 +1,22 @@
 #include "tool_command_line.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace desktop {
+
+std::unique_ptr<QCoreApplication> createToolApplication(int &argc, char **argv, bool windowless) {
+    for (int i = 1; i < argc && !windowless; ++i) {
+        windowless = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+                     std::strcmp(argv[i], "--help-all") == 0 || std::strcmp(argv[i], "-?") == 0;
+    }
+    if (windowless) return std::make_unique<QCoreApplication>(argc, argv);
+    return std::make_unique<QApplication>(argc, argv);
+}
 
 ostrel::binding::PrinterChoice printerFromCommandLine(const QCoreApplication &application, const QString &description) {
     QCommandLineParser parser;

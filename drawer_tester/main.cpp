@@ -9,11 +9,11 @@
 #include "u_warning.h"
 
 int main(int argc, char **argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tillbell"));
+    const std::unique_ptr<QCoreApplication> application = desktop::createToolApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tillbell"));
 
     const ostrel::binding::PrinterChoice port = desktop::printerFromCommandLine(
-        application,
+        *application,
         QStringLiteral("Cash drawer tester for the MTX-R410: \"Abrir Gaveta\" pulses the drawer on the printer's "
                        "drawer port, then the drawer sensor is watched twice a second and a blinking red window "
                        "shows while the drawer stays open."));

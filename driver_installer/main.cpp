@@ -9,6 +9,7 @@
 
 #include "installation.h"
 #include "instalador.h"
+#include "tool_command_line.h"
 #include "linux/linux_driver_platform.h"
 
 namespace {
@@ -33,8 +34,7 @@ std::string driverFolder() {
 
 int main(int argc, char **argv) {
     const bool unattended = hasUnattendedSwitch(argc, argv);
-    std::unique_ptr<QCoreApplication> application =
-        unattended ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = desktop::createToolApplication(argc, argv, unattended);
     QCoreApplication::setApplicationName(QStringLiteral("Varaset"));
 
     QCommandLineParser parser;
