@@ -1,16 +1,9 @@
 # The tools and the virtual printer. Each tool's rules apply when its target is part of
 # the build (the i386 build has none of them); each tool is a package of its own.
 
-# Files that the installer's and the driver installer's folders bring with them. A rule
-# that installs one of them applies once it is named here.
-#   OSTREL_INSTALLER_BOOT_UNIT  systemd unit that runs the installer's deletions put off
-#                               until the next start; @OSTREL_INSTALLER@ in it becomes the
-#                               installed program's path
-#   OSTREL_DRIVER_FILTER        the CUPS filter, for the driver installer's Driver folder
-#   OSTREL_DRIVER_PPD           the PPD, for the same folder
+# The systemd unit that runs the installer's deletions put off until the next start;
+# @OSTREL_INSTALLER@ in it becomes the installed program's path.
 set(OSTREL_INSTALLER_BOOT_UNIT ${PROJECT_SOURCE_DIR}/installer/install-restart-deletions.service.in)
-set(OSTREL_DRIVER_FILTER "")
-set(OSTREL_DRIVER_PPD "")
 
 function(ostrel_install_manual_page page component)
   ostrel_compress(${OSTREL_PACKAGING_DIR}/man/${page} compressed)
@@ -98,12 +91,11 @@ if(TARGET Varaset)
 print queue for the printer, once the user has accepted the installation terms.")
   set(driver_installer_dir lib/${OSTREL_PACKAGE_driver_installer})
   install(TARGETS Varaset RUNTIME DESTINATION ${driver_installer_dir} COMPONENT driver_installer)
-  if(OSTREL_DRIVER_FILTER)
-    install(PROGRAMS ${OSTREL_DRIVER_FILTER} DESTINATION ${driver_installer_dir}/Driver COMPONENT driver_installer)
-  endif()
-  if(OSTREL_DRIVER_PPD)
-    install(FILES ${OSTREL_DRIVER_PPD} DESTINATION ${driver_installer_dir}/Driver COMPONENT driver_installer)
-  endif()
+  ostrel_install_manual_page(Varaset.1 driver_installer)
+  # What its steps install: the CUPS filter, the PPD and the udev rule.
+  install(TARGETS rastertomtxr410 RUNTIME DESTINATION ${driver_installer_dir}/Driver COMPONENT driver_installer)
+  install(FILES ${PROJECT_SOURCE_DIR}/driver_installer/Driver/mtx-r410.ppd ${OSTREL_PACKAGING_DIR}/udev/70-mtx-r410.rules
+    DESTINATION ${driver_installer_dir}/Driver COMPONENT driver_installer)
   file(RELATIVE_PATH link_target /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${driver_installer_dir}/Varaset)
   file(CREATE_LINK ${link_target} ${PROJECT_BINARY_DIR}/packaging/Varaset SYMBOLIC)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/Varaset DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT driver_installer)

@@ -112,6 +112,16 @@ for build in "$@"; do
     grep -qx 'ExecStart=/usr/lib/mtx-r410-installer/install --restart-deletions' "$unpacked/$unit" ||
       fail "the installer's boot unit does not start /usr/lib/mtx-r410-installer/install"
   fi
+  driver="$build/packages/mtx-r410-driver-installer_${version}_$arch.deb"
+  if [ -e "$driver" ]; then
+    expect_entry "$driver" "-rwxr-xr-x ./usr/lib/mtx-r410-driver-installer/Varaset"
+    expect_entry "$driver" "lrwxrwxrwx ./usr/bin/Varaset -> ../lib/mtx-r410-driver-installer/Varaset"
+    # The Driver folder beside the program holds what its steps install.
+    expect_entry "$driver" "-rwxr-xr-x ./usr/lib/mtx-r410-driver-installer/Driver/rastertomtxr410"
+    for file in mtx-r410.ppd 70-mtx-r410.rules; do
+      expect_entry "$driver" "-rw-r--r-- ./usr/lib/mtx-r410-driver-installer/Driver/$file"
+    done
+  fi
   rm -rf "$unpacked"
 done
 
