@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/demo.sh"
 docs="$root/docs"
 
-build_demo mtx_virtual_printer Tillbell Olvane install_program Ostrel
+build_demo mtx_virtual_printer Tillbell Olvane install_program Ostrel Varaset
 
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -141,3 +141,9 @@ while kill -0 "$tool" 2>/dev/null; do
 done
 mv "$stage/last.png" "$docs/installer-done.png"
 echo "screenshot: $docs/installer-done.png"
+
+# The driver installer with its terms accepted (nothing is installed: no button is pressed).
+start_tool 677x454 "$build/driver_installer/Varaset"
+xdotool mousemove --window "$main_window" 175 358 click 1
+sleep 0.3
+grab "$main_window" "$docs/driver-installer.png"
