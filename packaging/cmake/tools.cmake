@@ -13,6 +13,16 @@ endfunction()
 set(icons_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(applications_dir ${CMAKE_INSTALL_DATADIR}/applications)
 
+# A desktop tool on PATH: the program, its manual page, its desktop entry and icon (both
+# named after the program in lower case).
+function(ostrel_install_desktop_tool target component)
+  string(TOLOWER ${target} name)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+  ostrel_install_manual_page(${target}.1 ${component})
+  install(FILES ${OSTREL_PACKAGING_DIR}/applications/${name}.desktop DESTINATION ${applications_dir} COMPONENT ${component})
+  install(FILES ${OSTREL_PACKAGING_DIR}/icons/${name}.svg DESTINATION ${icons_dir} COMPONENT ${component})
+endfunction()
+
 if(TARGET mtx_virtual_printer)
   ostrel_package(virtual_printer mtx-r410-virtual-printer utils
     "virtual MTX-R410 receipt printer for demos and tests"
@@ -37,10 +47,7 @@ shows whether it is connected and changes the settings the printer stores:
 USB class, buzzer, print speed, reprint after paper-out, paper-near-end
 sensor, default font, print density, factory defaults. It also reads and
 writes the printer's IP address, mask and gateway through its web page.")
-  install(TARGETS Olvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT configurator)
-  ostrel_install_manual_page(Olvane.1 configurator)
-  install(FILES ${OSTREL_PACKAGING_DIR}/applications/olvane.desktop DESTINATION ${applications_dir} COMPONENT configurator)
-  install(FILES ${OSTREL_PACKAGING_DIR}/icons/olvane.svg DESTINATION ${icons_dir} COMPONENT configurator)
+  ostrel_install_desktop_tool(Olvane configurator)
 endif()
 
 if(TARGET Tillbell)
@@ -49,10 +56,7 @@ if(TARGET Tillbell)
     "Tillbell pulses the cash drawer on the printer's drawer port when one large
 button is pressed, then watches the drawer sensor and shows a blinking warning
 window while the drawer stays open.")
-  install(TARGETS Tillbell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT drawer_tester)
-  ostrel_install_manual_page(Tillbell.1 drawer_tester)
-  install(FILES ${OSTREL_PACKAGING_DIR}/applications/tillbell.desktop DESTINATION ${applications_dir} COMPONENT drawer_tester)
-  install(FILES ${OSTREL_PACKAGING_DIR}/icons/tillbell.svg DESTINATION ${icons_dir} COMPONENT drawer_tester)
+  ostrel_install_desktop_tool(Tillbell drawer_tester)
 endif()
 
 # The package installer is called install, like the system's install(1) that every build
