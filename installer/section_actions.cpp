@@ -17,6 +17,17 @@ std::string trimmed(const std::string &text) {
 
 }  // namespace
 
+bool Installer::leavesItsFolder(const std::string &scriptEntry) const {
+    const std::string path = hostPath(scriptEntry);
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(platform_.separator, start), path.size());
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string Installer::join(const std::string &folder, const std::string &scriptEntry) const {
     return folder + hostPath(scriptEntry);
 }
@@ -42,12 +53,23 @@ bool Installer::ask(const std::string &message, unsigned buttons) {
     return state_.RESPONSE == kAnswerYes;
 }
 
+bool Installer::refuseOutsidePath(const std::string &header, const std::string &entry, Mode mode) {
+    if (!leavesItsFolder(entry)) return false;
+    // A ".." would reach past the package's folders: an installation stops, a removal
+    // reports the entry and deletes nothing for it.
+    const std::string text = "Caminho fora do pacote recusado " + header + " " + entry;
+    if (mode == Mode::Install) throw InstallError(text);
+    state_.report.push_back(text);
+    return true;
+}
+
 template <typename Act>
 void Installer::forEachEntry(const std::string &header, Act act) {
     if (script_.PosInFile(header) < 0) return;
     for (;;) {
         const std::string entry = script_.GetString();
         if (!Script::IsValidData(entry)) return;
+        if (refuseOutsidePath(header, entry, state_._MODE)) continue;
         act(entry);
     }
 }
@@ -126,7 +148,7 @@ void Installer::Do_Execs(Mode _MODE) {
             const bool yes = ask("***ATENÇÂO***\r\n" + message, kYes | kNo);
             const std::string command = script_.GetString();
             if (!Script::IsValidData(command)) break;
-            if (!yes) continue;
+            if (!yes || refuseOutsidePath(section, command, _MODE)) continue;
             view_.setBusy(true);
             const std::string program = join(SOURCEDIR, command);
             if (Exec(program, "", "", true)) continue;

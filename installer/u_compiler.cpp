@@ -157,6 +157,10 @@ void Check_Install(Script &script, RunState &state, Questions &questions) {
     const InstallError badScript("Problemas no arquivo install.ini");
     if (script.PosInFile("[Install]") < 0) throw badScript;
     state.PACOTE = script.GetSentence();
+    // The name becomes a folder of the applications menu and the report's file name.
+    if (state.PACOTE.find_first_of("/\\") != std::string::npos || state.PACOTE == "." || state.PACOTE == "..") {
+        throw InstallError("Nome de pacote inválido \"" + state.PACOTE + "\"");
+    }
     if (state._MODE == Mode::Install) {
         state.RESPONSE = questions.ask("Instala " + state.PACOTE + " ?", kYes | kNo);
         if (state.RESPONSE == kAnswerNo) throw EndProgram{0};

@@ -93,6 +93,11 @@ public:
     std::string DESTFILE;
 
 private:
+    // True when the entry has a ".." component.
+    bool leavesItsFolder(const std::string &scriptEntry) const;
+    // Refuses an entry that leaves its folder: an InstallError when installing, a report
+    // line when removing (true, the entry is skipped).
+    bool refuseOutsidePath(const std::string &header, const std::string &entry, Mode mode);
     std::string join(const std::string &folder, const std::string &scriptEntry) const;
     std::string fileName(const std::string &path) const;
     std::string parentFolder(const std::string &path) const;

@@ -236,6 +236,73 @@ TEST_F(InstallFlow, UnattendedExitCodeTellsFailure) {
     }
 }
 
+// Puts `lines` (CRLF-separated) right after the section header `header` of a script.
+void addToSection(const std::string &script, const std::string &header, const std::string &lines) {
+    std::string text = readFile(script);
+    const std::size_t at = text.find(header + "\r\n");
+    ASSERT_NE(at, std::string::npos) << header;
+    text.insert(at + header.size() + 2, lines + "\r\n");
+    std::ofstream(script, std::ios::binary | std::ios::trunc) << text;
+}
+
+// An entry with a ".." reaches past the package's folders: an installation stops before
+// touching it, a removal reports it and leaves it alone.
+TEST_F(InstallFlow, EntriesLeavingThePackageAreRefused) {
+    struct Case {
+        std::string header, entry, victim;
+    };
+    const std::vector<Case> cases{
+        {"[CleanUp]", "\\..\\..\\victim", "/root/opt/victim"},
+        {"[System32]", "\\..\\victim", "/medium/victim"},
+        {"[Fonts]", "\\fontes\\..\\..\\victim", "/medium/victim"},
+    };
+    for (const Case &c : cases) {
+        Stage outside("install-outside");
+        outside.preparePackage();
+        addToSection(outside.medium + "/install.ini", c.header, c.entry);
+        const std::string victim = outside.dir + c.victim;
+        std::filesystem::create_directories(std::filesystem::path(victim).parent_path());
+        std::ofstream(victim) << "keep\n";
+        const ProgramRun run = runProgram({outside.medium + "/install", "--unattended", "--root", outside.root}, outside.home);
+        EXPECT_EQ(run.exitCode, 1) << c.header;
+        EXPECT_TRUE(run.output.ends_with("Abortando instalação\nCaminho fora do pacote recusado " + c.header + " " +
+                                         c.entry + "\nFim da Instalação\ncom falhas...\n"))
+            << run.output;
+        EXPECT_EQ(readFile(victim), "keep\n") << c.header;
+        EXPECT_FALSE(exists(outside.root + "/usr/local/lib/i386-linux-gnu/victim"));
+        EXPECT_FALSE(exists(outside.root + "/usr/local/share/fonts/victim"));
+    }
+
+    ASSERT_EQ(install().exitCode, 0);
+    const std::string victim = stage.base() + "/victim.sh";
+    std::ofstream(victim) << "#!/bin/sh\ntouch \"$0.ran\"\n";
+    std::filesystem::permissions(victim, std::filesystem::perms::owner_all);
+    addToSection(stage.installed() + "/install.ini", "[R_execW764]", "Rodar?\r\n\\..\\victim.sh");
+    const ProgramRun removal = removeWithRegisteredCommand();
+    const std::string line = "Caminho fora do pacote recusado [R_execW764] \\..\\victim.sh";
+    EXPECT_NE(removal.output.find(line + "\n"), std::string::npos) << removal.output;
+    EXPECT_FALSE(exists(victim + ".ran")) << "the program outside did not run";
+    EXPECT_TRUE(exists(victim));
+    EXPECT_FALSE(exists(stage.installed())) << "the rest of the removal went on";
+    EXPECT_EQ(readFile(stage.base() + "/" + kPackage + "_Unistall_Log"), line + "\r\nLog gerado por \"install V2.5\"\r\n");
+}
+
+// The package's name becomes a folder of the menu and the report's file name. (The script's
+// reader ends a name at a "/" already.)
+TEST_F(InstallFlow, PackageNameThatIsAPathIsRefused) {
+    for (const std::string &name : {std::string("Driver\\MTXR V2.10"), std::string("..")}) {
+        stage.setPackageName(name);
+        const ProgramRun run = install();
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_TRUE(run.output.ends_with("Abortando instalação\nNome de pacote inválido \"" + name +
+                                         "\"\nFim da Instalação\ncom falhas...\n"))
+            << run.output;
+        EXPECT_EQ(run.output.find("Usar "), std::string::npos) << "nothing asked";
+        EXPECT_TRUE(stage.packageKeys().empty());
+        EXPECT_FALSE(exists(stage.installed()));
+    }
+}
+
 // Our own package's script, with stand-ins for the two tools: links for both on the
 // desktop and in the menu, the drawer tester started at log-in; and nothing left after.
 TEST(ToolsPackage, LinksBothToolsAndRemovesThem) {
