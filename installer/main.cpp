@@ -102,12 +102,14 @@ int main(int argc, char **argv) {
         return 2;
     }
     installer::logSettings() = installer::logSettingsFromEnvironment();
-    installer::LinuxPlatform host(line.root);
+    // The removal's copy gets the same root, resolved: it may start in another folder.
+    const std::string root = installer::canonicalFolder(line.root);
+    installer::LinuxPlatform host(root);
     if (line.restartDeletions) return restartDeletions(host);
 
     installer::RunOptions options{line.arguments, {}, line.baseFolder};
     if (line.unattended) options.copyArguments.push_back("--unattended");
-    if (!line.root.empty()) options.copyArguments.insert(options.copyArguments.end(), {"--root", line.root});
+    if (!root.empty()) options.copyArguments.insert(options.copyArguments.end(), {"--root", root});
 
     if (line.unattended) {
         desktop::SystemClock clock;

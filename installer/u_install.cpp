@@ -2,6 +2,8 @@
 // progress, the check for an installed version, the folder choice and the last message.
 #include "u_install.h"
 
+#include <filesystem>
+
 #include "u_io.h"
 #include "u_log.h"
 
@@ -10,6 +12,17 @@ namespace installer {
 namespace {
 
 constexpr const char *kRestart = "***É NECESSÁRIO REINICIAR O COMPUTADOR***";
+
+// The installed folder as the system names it (absolute, links resolved, no trailing
+// separator): the primary copy is looked for by that path, and the report goes beside it.
+std::string canonicalFolder(const std::string &folder, char separator) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    std::string canonical = error ? folder : std::filesystem::weakly_canonical(absolute, error).string();
+    if (error) canonical = absolute.string();
+    while (canonical.size() > 1 && canonical.back() == separator) canonical.pop_back();
+    return canonical;
+}
 
 }  // namespace
 
@@ -59,7 +72,7 @@ void Installer::Des_Install() {
     if (!options_.arguments.empty()) {
         state_._MODE = Mode::Uninstall;
         modeWord_ = "Desinstalação";
-        const std::string &installed = options_.arguments.front();
+        const std::string installed = canonicalFolder(options_.arguments.front(), platform_.separator);
         if (platform_.files.folderExists(installed)) {
             const std::string copy = platform_.selfCopyFolder + platform_.separator + program;
             if (SOURCEDIR != platform_.selfCopyFolder) {

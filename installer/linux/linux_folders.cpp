@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace installer {
@@ -37,6 +38,16 @@ std::string hostPath(const std::string &scriptPath) {
         if (c == '\\') c = '/';
     }
     return path;
+}
+
+std::string canonicalFolder(const std::string &path) {
+    if (path.empty()) return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    std::string canonical = error ? path : std::filesystem::weakly_canonical(absolute, error).string();
+    if (error) canonical = absolute.string();
+    while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
+    return canonical;
 }
 
 InstallFolders linuxFolders(const FolderInputs &in) {
@@ -78,9 +89,8 @@ FolderInputs currentFolderInputs(const std::string &root) {
     in.xdgDataHome = environment("XDG_DATA_HOME");
     in.xdgConfigHome = environment("XDG_CONFIG_HOME");
     in.desktopDir = xdgDesktop(orDefault(in.xdgConfigHome, in.home + "/.config"), in.home);
-    in.tempDir = environment("TMPDIR");
-    in.root = root;
-    while (!in.root.empty() && in.root.back() == '/') in.root.pop_back();
+    in.tempDir = canonicalFolder(environment("TMPDIR"));
+    in.root = canonicalFolder(root);
     return in;
 }
 

@@ -24,6 +24,11 @@ struct FolderInputs {
 
 InstallFolders linuxFolders(const FolderInputs &inputs);
 
+// The folder as an absolute path with every link resolved and no trailing "/", so that
+// paths made from it compare equal to those the system reports; the path as given when
+// it cannot be resolved.
+std::string canonicalFolder(const std::string &path);
+
 // The inputs of this process: its user, environment and XDG user folders.
 FolderInputs currentFolderInputs(const std::string &root);
 

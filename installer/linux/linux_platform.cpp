@@ -16,6 +16,6 @@ LinuxPlatform::LinuxPlatform(const FolderInputs &inputs)
       files_(queue_, !inputs.root.empty()),
       platform_{registry_, files_, links_, programs_, system_, folders_, '/',
                 std::filesystem::path(programs_.ownProgramPath()).filename().string(),
-                folders_.temp + "/install-" + std::to_string(geteuid())} {}
+                canonicalFolder(folders_.temp) + "/install-" + std::to_string(geteuid())} {}
 
 }  // namespace installer

@@ -149,6 +149,43 @@ TEST_F(InstallFlow, RegisteredCommandRemovesEverything) {
     }
 }
 
+// The removal recognises its copy and the primary whatever form the paths were typed in:
+// a relative root, a temporary folder with a trailing slash, the installed folder with a
+// trailing slash or through a link.
+TEST_F(InstallFlow, RemovalWithPathsAsTyped) {
+    struct Case {
+        std::string name;
+        std::function<std::vector<std::string>(const Stage &)> arguments;
+        std::vector<std::string> environment;
+    };
+    const std::vector<Case> cases{
+        {"relative root", [](const Stage &s) { return std::vector<std::string>{s.installed(), "--root", "root"}; }, {}},
+        {"temporary folder with a slash",
+         [](const Stage &s) { return std::vector<std::string>{s.installed(), "--root", s.root}; }, {"TMPDIR=/tmp/"}},
+        {"installed folder with a slash",
+         [](const Stage &s) { return std::vector<std::string>{s.installed() + "/", "--root", s.root + "/"}; }, {}},
+        {"installed folder through a link",
+         [](const Stage &s) {
+             std::filesystem::create_directory_symlink(s.installed(), s.dir + "/link");
+             return std::vector<std::string>{s.dir + "/link", "--root", s.root};
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        Stage typed("install-typed");
+        typed.preparePackage();
+        ASSERT_EQ(runProgram({typed.medium + "/install", "--unattended", "--root", typed.root}, typed.home).exitCode, 0);
+        std::vector<std::string> command{typed.installed() + "/install", "--unattended"};
+        for (const std::string &argument : c.arguments(typed)) command.push_back(argument);
+        const ProgramRun removal = runProgram(command, typed.home, c.environment, typed.dir);
+        EXPECT_EQ(removal.exitCode, 0) << c.name;
+        EXPECT_TRUE(removal.output.ends_with("Fim da Desinstalação\n")) << c.name << ":\n" << removal.output;
+        EXPECT_FALSE(exists(typed.installed())) << c.name;
+        EXPECT_TRUE(typed.packageKeys().empty()) << c.name;
+        EXPECT_FALSE(exists(typed.base() + "/" + kPackage + "_Unistall_Log")) << c.name;
+    }
+}
+
 TEST_F(InstallFlow, UndeletableFileWaitsForTheRestart) {
     ASSERT_EQ(install().exitCode, 0);
     const std::string stuck = stage.installed() + "/sys/mtxport32.so";

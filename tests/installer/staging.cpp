@@ -119,7 +119,8 @@ bool Stage::holdFile(const std::string &path, bool held) {
     return released;
 }
 
-ProgramRun runProgram(const std::vector<std::string> &command, const std::string &home) {
+ProgramRun runProgram(const std::vector<std::string> &command, const std::string &home,
+                      const std::vector<std::string> &environment, const std::string &workFolder) {
     // Everything the child needs is made before the fork. A known environment: the
     // folders depend on it.
     std::vector<char *> argv;
@@ -127,7 +128,10 @@ ProgramRun runProgram(const std::vector<std::string> &command, const std::string
     argv.push_back(nullptr);
     std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
     std::string homeVariable = "HOME=" + home;
-    char *envp[] = {path.data(), homeVariable.data(), nullptr};
+    std::vector<std::string> variables = environment;
+    std::vector<char *> envp{path.data(), homeVariable.data()};
+    for (std::string &variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return {};
     const pid_t pid = fork();
@@ -135,7 +139,8 @@ ProgramRun runProgram(const std::vector<std::string> &command, const std::string
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        execve(argv[0], argv.data(), envp);
+        if (!workFolder.empty() && chdir(workFolder.c_str()) != 0) _exit(127);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(pipeEnds[1]);

@@ -51,7 +51,10 @@ struct ProgramRun {
     int exitCode = -1;
     std::string output;
 };
-ProgramRun runProgram(const std::vector<std::string> &command, const std::string &home);
+// `environment` adds NAME=VALUE entries; `workFolder` is the folder it starts in (this
+// process's when empty).
+ProgramRun runProgram(const std::vector<std::string> &command, const std::string &home,
+                      const std::vector<std::string> &environment = {}, const std::string &workFolder = {});
 
 bool exists(const std::string &path);
 std::string readFile(const std::string &path);
