@@ -29,8 +29,8 @@ constexpr const char *kHelp =
     "  --unattended         no window: every question takes its default answer (Yes), each\n"
     "                       message is printed on standard output, and the exit status is 1\n"
     "                       when the run failed or stopped short, 0 otherwise. A removal\n"
-    "                       hands over to a copy of the installer that goes on printing on\n"
-    "                       the same output; it has ended when the output closes.\n"
+    "                       runs a copy of the installer to its end and ends with its\n"
+    "                       status.\n"
     "  --base-folder DIR    the base folder to install into instead of the proposed one\n"
     "                       (the package's folder is made inside it)\n"
     "  --root DIR           puts every system folder, the registry store and the temporary\n"
@@ -107,7 +107,7 @@ int main(int argc, char **argv) {
     installer::LinuxPlatform host(root);
     if (line.restartDeletions) return restartDeletions(host);
 
-    installer::RunOptions options{line.arguments, {}, line.baseFolder};
+    installer::RunOptions options{line.arguments, {}, line.baseFolder, line.unattended};
     if (line.unattended) options.copyArguments.push_back("--unattended");
     if (!root.empty()) options.copyArguments.insert(options.copyArguments.end(), {"--root", root});
 

@@ -82,6 +82,7 @@ void Installer::Des_Install() {
                     view_.showMessage("Falha na cópia secundária de " + program);
                     endProgram(true);
                 }
+                if (options_.unattended) waitForCopy(copy, installed);
                 // The copy keeps this program's rights: it removes what this program installed.
                 if (!Exec(copy, installed, "", false, false, options_.copyArguments)) {
                     view_.showMessage("Falha na execução da cópia secundária de " + program);
@@ -92,11 +93,13 @@ void Installer::Des_Install() {
             }
             // The secondary copy waits for the primary to be gone. It looks for the primary's
             // own program file: other programs of the same name are no concern of this run.
+            // Unattended, the primary waits for this copy instead; Linux deletes the file and
+            // folder of a running program all the same.
             const std::string primary = installed + platform_.separator + program;
-            for (int pass = 0; pass < 20; ++pass) {
+            for (int pass = 0; pass < 20 && !options_.unattended; ++pass) {
                 if (TASK_EXIST(primary) > 0) clock_.sleep(desktop::Milliseconds(100));
             }
-            if (TASK_EXIST(primary) > 0) {
+            if (!options_.unattended && TASK_EXIST(primary) > 0) {
                 view_.showMessage("Falha na finalização da cópia primária de " + program);
                 endProgram(true);
             }
@@ -118,6 +121,20 @@ void Installer::Des_Install() {
     view_.showMessage(message);
     failed_ = failed_ || !ok;
     _LOG(1, "<-Des_Install");
+}
+
+void Installer::waitForCopy(const std::string &copy, const std::string &installed) {
+    std::vector<std::string> arguments{installed};
+    arguments.insert(arguments.end(), options_.copyArguments.begin(), options_.copyArguments.end());
+    const auto process = platform_.programs.start(copy, arguments, "", false);
+    if (!process) {
+        view_.showMessage("Falha na execução da cópia secundária de " + platform_.programName);
+        endProgram(true);
+    }
+    // The command's exit status is the removal's own.
+    const std::optional<int> code = platform_.programs.exitCode(*process);
+    _DelFile(copy);
+    throw EndProgram{code.value_or(1)};
 }
 
 bool Installer::Instala() {

@@ -23,6 +23,7 @@ struct RunOptions {
     std::vector<std::string> arguments;      // the command line's arguments (the installed folder)
     std::vector<std::string> copyArguments;  // options the removal's copy is started with as well
     std::string baseFolder;                  // the base folder to propose, empty for the default
+    bool unattended = false;                 // no one at the screen: a removal's primary waits for its copy
 };
 
 class Installer {
@@ -108,6 +109,8 @@ private:
     void forEachEntry(const std::string &header, Act act);
     [[noreturn]] void endProgram(bool failed);
     void saveReport();
+    // Unattended, the primary copy runs the secondary to its end and ends with its status.
+    [[noreturn]] void waitForCopy(const std::string &copy, const std::string &installed);
 
     Platform &platform_;
     Questions &questions_;

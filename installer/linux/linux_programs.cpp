@@ -73,17 +73,30 @@ std::optional<long> LinuxPrograms::start(const std::string &program, const std::
     return pid;
 }
 
-bool LinuxPrograms::wait(long handle) {
+namespace {
+
+// The process's wait status, or nothing when it cannot be waited for.
+std::optional<int> waitStatus(long handle) {
     int status = 0;
     pid_t ended = 0;
     while ((ended = waitpid(static_cast<pid_t>(handle), &status, 0)) < 0 && errno == EINTR) {
     }
-    if (ended < 0) return false;
-    if (throughPkexec_.erase(handle) > 0 && WIFEXITED(status)) {
-        const int code = WEXITSTATUS(status);
-        if (code == kPkexecNotAuthorised || code == kPkexecDismissed) return false;
+    if (ended < 0) return std::nullopt;
+    return status;
+}
+
+}  // namespace
+
+bool LinuxPrograms::wait(long handle) { return exitCode(handle).has_value(); }
+
+std::optional<int> LinuxPrograms::exitCode(long handle) {
+    const std::optional<int> status = waitStatus(handle);
+    if (!status) return std::nullopt;
+    if (throughPkexec_.erase(handle) > 0 && WIFEXITED(*status)) {
+        const int code = WEXITSTATUS(*status);
+        if (code == kPkexecNotAuthorised || code == kPkexecDismissed) return std::nullopt;
     }
-    return true;
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 std::vector<std::string> LinuxPrograms::runningPrograms() {

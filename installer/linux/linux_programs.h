@@ -14,6 +14,7 @@ public:
     std::optional<long> start(const std::string &program, const std::vector<std::string> &arguments,
                               const std::string &workFolder, bool elevated) override;
     bool wait(long handle) override;
+    std::optional<int> exitCode(long handle) override;
     std::vector<std::string> runningPrograms() override;
     std::string ownProgramPath() override;
 

@@ -17,6 +17,9 @@ public:
     // Waits until the program has ended; false when its start turns out refused after all
     // (the elevation was declined).
     virtual bool wait(long handle) = 0;
+    // Waits until the program has ended: its exit code (128 + the signal's number when a
+    // signal ended it), or nothing when it cannot be waited for or its start was refused.
+    virtual std::optional<int> exitCode(long handle) = 0;
     // The full program path of every process this user may see.
     virtual std::vector<std::string> runningPrograms() = 0;
     // The full path of this program.

@@ -24,6 +24,7 @@ public:
         return real_.start(program, arguments, workFolder, elevated);
     }
     bool wait(long handle) override { return real_.wait(handle); }
+    std::optional<int> exitCode(long handle) override { return real_.exitCode(handle); }
     std::vector<std::string> runningPrograms() override { return real_.runningPrograms(); }
     std::string ownProgramPath() override { return own_; }
 

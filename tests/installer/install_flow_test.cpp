@@ -149,6 +149,37 @@ TEST_F(InstallFlow, RegisteredCommandRemovesEverything) {
     }
 }
 
+// Unattended, the removal's command waits for its copy and ends with its status.
+TEST_F(InstallFlow, UnattendedRemovalEndsWithTheCopysStatus) {
+    struct Case {
+        std::string name;
+        std::function<void(Stage &)> prepare;
+        std::string output;
+    };
+    const std::vector<Case> cases{
+        {"no script", [](Stage &s) { std::filesystem::remove(s.installed() + "/install.ini"); },
+         "\"install.ini\" não encontrado\nFim da Desinstalação\n"},
+        {"no installed folder in the script",
+         [](Stage &s) {
+             const std::string script = readFile(s.installed() + "/install.ini");
+             std::ofstream(s.installed() + "/install.ini", std::ios::binary | std::ios::trunc)
+                 << script.substr(0, script.find("[InstDir]"));
+         },
+         "Abortando instalação\nProblemas no arquivo install.ini\nFim da Desinstalação\ncom falhas...\n"},
+    };
+    for (const Case &c : cases) {
+        Stage failing("remove-exit");
+        failing.preparePackage();
+        ASSERT_EQ(runProgram({failing.medium + "/install", "--unattended", "--root", failing.root}, failing.home).exitCode, 0);
+        c.prepare(failing);
+        const ProgramRun removal = runProgram(
+            {failing.installed() + "/install", failing.installed(), "--unattended", "--root", failing.root}, failing.home);
+        EXPECT_EQ(removal.exitCode, 1) << c.name;
+        EXPECT_TRUE(removal.output.ends_with(c.output)) << c.name << ":\n" << removal.output;
+        EXPECT_FALSE(exists(failing.root + "/tmp/install-0/install")) << "the copy goes";
+    }
+}
+
 // The removal recognises its copy and the primary whatever form the paths were typed in:
 // a relative root, a temporary folder with a trailing slash, the installed folder with a
 // trailing slash or through a link.
