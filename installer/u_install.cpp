@@ -110,9 +110,8 @@ void Installer::Des_Install() {
     bool ok = false;
     try {
         ok = Instala();
-    } catch (const InstallError &) {
-        ok = false;
-    } catch (const std::runtime_error &) {
+    } catch (const std::exception &) {
+        // Whatever escapes the run makes it one that failed.
         ok = false;
     }
     std::string message = "Fim da " + modeWord_ + "\r\n";
