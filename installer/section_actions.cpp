@@ -104,27 +104,35 @@ void Installer::Uninstall_Fonts() {
 void Installer::Install_System() {
     _LOG(2, "->Install_System");
     if (OS >= COSWIN95 && OS <= COSWIN98SE) throw InstallError("Win9x não suportado");
+    bool copied = false;
     forEachEntry("[System32]", [&](const std::string &entry) {
+        copied = true;
         if (!Copy2System(join(SOURCEDIR, entry))) throw InstallError("Erro instalando [System32] " + entry);
     });
     if (IS64) {
         forEachEntry("[system64]", [&](const std::string &entry) {
+            copied = true;
             if (!Copy2System64(join(SOURCEDIR, entry))) throw InstallError("Erro instalando [System64]" + entry);
         });
     }
+    if (copied) platform_.files.librariesChanged();
     _LOG(1, "<-Install_System");
 }
 
 void Installer::Uninstall_System() {
     _LOG(2, "->Uninstall_System");
+    bool removed = false;
     forEachEntry("[system32]", [&](const std::string &entry) {
+        removed = true;
         if (!DelSystem(fileName(entry))) state_.report.push_back("Operação pendente = Remoção [system32]" + entry);
     });
     if (IS64) {
         forEachEntry("[system64]", [&](const std::string &entry) {
+            removed = true;
             if (!DelSystem64(fileName(entry))) state_.report.push_back("Operação pendente = Remoção [system64]" + entry);
         });
     }
+    if (removed) platform_.files.librariesChanged();
     _LOG(1, "<-Uninstall_System");
 }
 

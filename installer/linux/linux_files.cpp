@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace installer {
 
@@ -89,23 +90,36 @@ std::vector<std::string> LinuxFiles::foldersUnder(const std::string &folder) {
 
 void LinuxFiles::deleteAtRestart(const std::string &path) { queue_.add(path); }
 
-void LinuxFiles::fontsChanged(const std::string &fontsFolder) {
-    if (staged_) return;
-    // fc-cache from the PATH, when fontconfig is there; its output is of no use here.
+namespace {
+
+// Runs a system tool found on the PATH to its end, when it is there; its output is of no
+// use here.
+void runQuietly(std::vector<std::string> command) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "fc-cache";
-    std::string folder = fontsFolder;
-    char *argv[] = {program.data(), folder.data(), nullptr};
+    std::vector<char *> argv;
+    for (std::string &argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "fc-cache", &actions, nullptr, argv, environ) == 0) {
+    if (posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
     posix_spawn_file_actions_destroy(&actions);
+}
+
+}  // namespace
+
+void LinuxFiles::fontsChanged(const std::string &fontsFolder) {
+    if (!staged_) runQuietly({"fc-cache", fontsFolder});
+}
+
+// The loader finds the libraries of /usr/local/lib/<triplet> through its cache.
+void LinuxFiles::librariesChanged() {
+    if (!staged_) runQuietly({"ldconfig"});
 }
 
 bool LinuxFiles::writeText(const std::string &path, const std::string &text) {

@@ -10,7 +10,7 @@ namespace installer {
 
 class LinuxFiles final : public Files {
 public:
-    // With `staged` (a --root run), the system's font list is left alone.
+    // With `staged` (a --root run), the system's font list and library cache are left alone.
     LinuxFiles(RestartQueue &queue, bool staged) : queue_(queue), staged_(staged) {}
 
     bool fileExists(const std::string &path) override;
@@ -26,6 +26,7 @@ public:
     std::vector<std::string> foldersUnder(const std::string &folder) override;
     void deleteAtRestart(const std::string &path) override;
     void fontsChanged(const std::string &fontsFolder) override;
+    void librariesChanged() override;
     bool writeText(const std::string &path, const std::string &text) override;
 
 private:

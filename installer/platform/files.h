@@ -35,6 +35,8 @@ public:
     virtual void deleteAtRestart(const std::string &path) = 0;
     // Tells the system's font list that the fonts folder changed.
     virtual void fontsChanged(const std::string &fontsFolder) = 0;
+    // Tells the system's library loader that the system files' folders changed.
+    virtual void librariesChanged() = 0;
     // Writes a text file whole; false when it cannot.
     virtual bool writeText(const std::string &path, const std::string &text) = 0;
 };

@@ -301,6 +301,24 @@ TEST(FontList, AnnouncedThroughFcCacheWhenPresent) {
     EXPECT_EQ(readFile(stage.dir + "/fc-cache.ran"), "/usr/local/share/fonts\n");
 }
 
+// System files are announced to the library loader with the ldconfig found on the PATH,
+// when there is one; a staging run leaves the system's cache alone.
+TEST(LibraryCache, RebuiltThroughLdconfigWhenPresent) {
+    Stage stage("library-cache");
+    const std::string tools = stage.dir + "/bin";
+    writeProgram(tools + "/ldconfig", "echo \"ran $#\" >> \"" + stage.dir + "/ldconfig.ran\"");
+    SqliteRegistry registry(stage.store());
+    RestartQueue queue(registry);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (tools + ":" + path).c_str(), 1);
+    LinuxFiles(queue, false).librariesChanged();
+    LinuxFiles(queue, true).librariesChanged();
+    setenv("PATH", stage.dir.c_str(), 1);
+    LinuxFiles(queue, false).librariesChanged();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(readFile(stage.dir + "/ldconfig.ran"), "ran 0\n");
+}
+
 TEST(RestartUnit, RunsTheDeletionsOnceAtBoot) {
     const std::string unit = readFile(INSTALLER_RESTART_UNIT);
     for (const std::string &line : {std::string("Type=oneshot\n"),
