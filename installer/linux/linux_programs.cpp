@@ -54,6 +54,8 @@ std::optional<long> LinuxPrograms::start(const std::string &program, const std::
         const std::string helper = inPath("pkexec");
         if (helper.empty()) return std::nullopt;
         command.push_back(helper);
+        // pkexec starts the program in the target user's home: env moves it to its folder.
+        if (!workFolder.empty()) command.insert(command.end(), {"/usr/bin/env", "--chdir=" + workFolder});
     }
     command.push_back(program);
     command.insert(command.end(), arguments.begin(), arguments.end());

@@ -244,15 +244,19 @@ TEST_F(PrimaryCopy, CopyThatCannotBeMadeOrStarted) {
 }
 
 // Not being root, an elevated start goes through pkexec: a declined authentication or no
-// pkexec at all is a start that failed. Checked in a child that gives up root.
+// pkexec at all is a start that failed, and the program still starts in the folder asked
+// for, though pkexec starts it elsewhere. Checked in a child that gives up root.
 TEST(ElevatedStart, ThroughPkexecWhenNotRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
     Stage stage("elevated-start");
     const std::string declines = stage.dir + "/declines", grants = stage.dir + "/grants", none = stage.dir + "/none";
     writeProgram(declines + "/pkexec", "exit 126");
-    writeProgram(grants + "/pkexec", "exec \"$@\"");
-    writeProgram(stage.dir + "/program.sh", "exit 0");
+    writeProgram(grants + "/pkexec", "cd / && exec \"$@\"");
+    const std::string work = stage.dir + "/work";
+    writeProgram(stage.dir + "/program.sh", "pwd >> \"" + work + "/ran\"");
     fs::create_directories(none);
+    fs::create_directories(work);
+    fs::permissions(work, fs::perms::all);
     for (const std::string &folder : {stage.dir, declines, grants, none}) {
         fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
@@ -267,7 +271,7 @@ TEST(ElevatedStart, ThroughPkexecWhenNotRoot) {
         int failures = 0;
         auto startAndWait = [&](const std::string &path, bool elevated) -> std::optional<bool> {
             setenv("PATH", path.c_str(), 1);
-            const auto handle = programs.start(program, {""}, "", elevated);
+            const auto handle = programs.start(program, {""}, work, elevated);
             if (!handle) return std::nullopt;
             return programs.wait(*handle);
         };
@@ -281,6 +285,7 @@ TEST(ElevatedStart, ThroughPkexecWhenNotRoot) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1 declined, 2 granted, 4 no pkexec, 8 not elevated";
+    EXPECT_EQ(readFile(work + "/ran"), work + "\n" + work + "\n") << "granted and not elevated, both in their folder";
 }
 
 // Fonts are announced with the fc-cache found on the PATH, when there is one; a staging run
