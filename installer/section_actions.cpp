@@ -22,7 +22,7 @@ bool Installer::leavesItsFolder(const std::string &scriptEntry) const {
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t end = std::min(path.find(platform_.separator, start), path.size());
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        if (path.compare(start, end - start, "..") == 0) return true;
         start = end + 1;
     }
     return false;

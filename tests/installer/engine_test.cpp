@@ -19,6 +19,7 @@
 #include "linux/linux_system.h"
 #include "linux/restart_queue.h"
 #include "linux/sqlite_registry.h"
+#include "platform/folders.h"
 #include "u_io.h"
 
 namespace installer::test {
@@ -227,6 +228,28 @@ TEST_F(SecondaryCopy, GoesOnOnceThePrimaryHasEnded) {
         << "three waits, then the pause before the run";
     EXPECT_EQ(secondary.SOURCEDIR, stage.installed());
     EXPECT_EQ(view.messages.front(), "\"install.ini\" não encontrado");
+}
+
+// Only a whole ".." component leaves the folder; dots inside a name are the name's.
+TEST_F(Engine, OnlyADotDotComponentLeavesTheFolder) {
+    const std::string folder = stage.dir + "/clean";
+    for (const std::string entry : {"\\a..b", "\\...", "\\..x\\y."}) {
+        fs::create_directories(folder + hostPath(entry));
+        std::ofstream(folder + hostPath(entry) + "/kept") << "x";
+        engine.script().Load("[CleanUp]\r\n" + entry + "\\kept\r\n[InstDir]\r\n");
+        EXPECT_NO_THROW(engine.Proccess_CleanUp(folder)) << entry;
+        EXPECT_FALSE(exists(folder + hostPath(entry) + "/kept")) << entry;
+    }
+    for (const std::string entry : {"\\..", "\\a\\..\\..\\b", "..\\b", "\\a\\.."}) {
+        engine.script().Load("[CleanUp]\r\n" + entry + "\r\n[InstDir]\r\n");
+        try {
+            engine.Proccess_CleanUp(folder);
+            ADD_FAILURE() << entry;
+        } catch (const InstallError &error) {
+            EXPECT_EQ(error.what(), "Caminho fora do pacote recusado [CleanUp] " + entry);
+        }
+    }
+    EXPECT_TRUE(exists(folder));
 }
 
 class PrimaryCopy : public Engine {
