@@ -2,7 +2,7 @@
 # Builds the Debian packages of built trees (cpack) and checks them without installing
 # anything: the contents each package lists (dpkg-deb -c) and its control fields, the
 # library's SONAME and links, the udev rule, the pkg-config file and CMake package, the
-# installer off the PATH, files that the i386 and amd64 library packages share being
+# API reference's man pages, the installer off the PATH, files that the i386 and amd64 library packages share being
 # identical (Multi-Arch: same), an application compiled against the unpacked -dev and
 # runtime packages, and lintian without errors.
 #
@@ -20,7 +20,7 @@ cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 # "mode path" or "mode path -> target").
 lists_entry() {
   dpkg-deb -c "$1" | awk '{ line = $1 " " $6; for (i = 7; i <= NF; i++) line = line " " $i; print line }' |
-    grep -Eq "^$2\$"
+    grep -E "^$2\$" >/dev/null  # not -q: an early exit would break dpkg-deb's pipe
 }
 expect_entry() { lists_entry "$1" "$2" || fail "$(basename "$1") lacks $2"; }
 
@@ -67,6 +67,9 @@ for build in "$@"; do
   for file in OstrelConfig.cmake OstrelConfigVersion.cmake OstrelTargets.cmake; do
     expect_entry "$dev" "-rw-r--r-- ./usr/lib/$multiarch/cmake/Ostrel/$file"
   done
+  # The API reference's man pages: each function's page a link to its family's page.
+  expect_entry "$dev" "-rw-r--r-- ./usr/share/man/man3/session_port_dispatch_and_error_state.3.gz"
+  expect_entry "$dev" "lrwxrwxrwx ./usr/share/man/man3/OpenPort.3.gz -> session_port_dispatch_and_error_state.3.gz"
   grep -qx 'prefix=/usr' "$lib/pkgconfig/ostrel.pc" || fail "the packaged ostrel.pc does not name the prefix /usr"
   dpkg-deb -f "$dev" Depends | grep -q "libostrel${soname#libOstrel.so.} (= $version)" ||
     fail "$(basename "$dev") does not depend on its runtime package"
