@@ -131,14 +131,19 @@ std::vector<ToolRun> LinuxDriverPlatform::queueRuns() const {
     // what the user sees.
     const SystemTool found = tool("lpadmin");
     const std::string lpadmin = found.path.empty() ? layout_.toolFolders.front() + "/lpadmin" : found.path;
-    std::vector<ToolRun> runs{{lpadmin,
-                               {"-p", kQueueName, "-E", "-v", uri, "-P", layout_.ppdFolder + "/" + kPpdName, "-D",
-                                kQueueDescription, "-o", "printer-is-shared=false"}}};
+    std::vector<std::string> arguments{"-p", kQueueName, "-E", "-v", uri, "-P", layout_.ppdFolder + "/" + kPpdName,
+                                       "-D", kQueueDescription, "-o", "printer-is-shared=false"};
+    for (const char *option : kQueueDefaults) arguments.insert(arguments.end(), {"-o", option});
+    std::vector<ToolRun> runs{{lpadmin, arguments}};
     if (!printSystem_.hasDefaultPrinter()) runs.push_back({lpadmin, {"-d", kQueueName}});
     return runs;
 }
 
-std::string LinuxDriverPlatform::networkUri(const std::string &host) { return "socket://" + host + ":9100"; }
+// CUPS's socket backend asks the printer over SNMP first unless told not to, which keeps
+// every job waiting for seconds; the printer answers no SNMP.
+std::string LinuxDriverPlatform::networkUri(const std::string &host) {
+    return "socket://" + host + ":9100/?snmp=false";
+}
 
 bool LinuxDriverPlatform::isHostName(const std::string &host) {
     if (host.empty() || host.size() > 253 || host.front() == '-' || host.front() == '.') return false;

@@ -46,6 +46,11 @@ public:
     static constexpr const char *kPpdName = "mtx-r410.ppd";
     static constexpr const char *kFilterName = "rastertomtxr410";
     static constexpr const char *kUdevRuleName = "70-mtx-r410.rules";
+    // The queue's job defaults: plain text at 17 characters an inch and 8 lines, 48
+    // columns of the 72 mm line; pictures upright, at their own size when they fit the
+    // width and made to fit it when they do not.
+    static constexpr const char *kQueueDefaults[] = {"cpi-default=17", "lpi-default=8",
+                                                     "orientation-requested-default=3", "print-scaling-default=auto"};
 
     LinuxDriverPlatform(LinuxLayout layout, Connection connection, PrintSystem printSystem = cupsPrintSystem());
 
@@ -59,7 +64,7 @@ public:
     std::vector<ToolRun> driverRuns() const override;
     std::vector<ToolRun> queueRuns() const override;
 
-    // socket://HOST:9100 for a network printer.
+    // socket://HOST:9100/?snmp=false for a network printer.
     static std::string networkUri(const std::string &host);
     // Whether `host` can be a host name or an IPv4 address: nothing in it may change the
     // meaning of the device URI it goes into.

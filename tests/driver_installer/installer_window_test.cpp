@@ -160,7 +160,8 @@ struct Window {
 
 std::string usbQueueCall(const StubSystem &system, const std::string &uri) {
     return "lpadmin -p Vorn_Printer_MTX-R410 -E -v " + uri + " -P " + system.folder("ppd") +
-           "/mtx-r410.ppd -D Vorn Printer MTX-R410 -o printer-is-shared=false";
+           "/mtx-r410.ppd -D Vorn Printer MTX-R410 -o printer-is-shared=false -o cpi-default=17 -o lpi-default=8 "
+           "-o orientation-requested-default=3 -o print-scaling-default=auto";
 }
 
 TEST(DriverInstallerWindow, OpensWithTheTermsAndTheInstallButtonFollowsTheBox) {
@@ -234,7 +235,7 @@ TEST(DriverInstallerWindow, ANetworkPrinterNeedsNoUdevAndPrintsOverPort9100) {
     const std::vector<std::string> calls = system.calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_THAT(calls[0], HasSubstr("/rastertomtxr410"));
-    EXPECT_EQ(calls[2], usbQueueCall(system, "socket://192.0.2.7:9100"));
+    EXPECT_EQ(calls[2], usbQueueCall(system, "socket://192.0.2.7:9100/?snmp=false"));
 }
 
 struct StepFailure {
