@@ -1,6 +1,7 @@
 // The installation on Linux with CUPS:
 // - port: for a printer on USB, the udev rule that lets the seat's user and the lp group
-//   open it is installed and udev reloads its rules (a network printer needs no port);
+//   open it is installed and udev reloads its rules and applies them to the printer's two
+//   product ids (a network printer needs no port);
 // - driver: the filter goes to CUPS's filter folder and the PPD to the PPD folder;
 // - queue: lpadmin adds the queue with the PPD and the printer's device URI, and makes it
 //   the default printer when the system has none.
@@ -24,8 +25,9 @@ struct LinuxLayout {
     std::string ppdFolder = "/usr/share/ppd/mtx";
 };
 
-// How the queue reaches the printer: on USB (the first MTX-R410 that CUPS lists) or at a
-// network address (TCP port 9100).
+// How the queue reaches the printer: on USB (the first MTX-R410 on the bus: CUPS's usb
+// backend for a USB printer, the serial backend for a virtual COM port) or at a network
+// address (TCP port 9100).
 struct Connection {
     std::string networkHost;  // empty for USB
 };
@@ -37,7 +39,8 @@ struct PrintSystem {
     // Whether the print system already has a default printer.
     std::function<bool()> hasDefaultPrinter;
 };
-PrintSystem cupsPrintSystem();
+// The printer on USB is looked for among the devices of `usbDevicesFolder` (sysfs).
+PrintSystem cupsPrintSystem(const std::string &usbDevicesFolder = "/sys/bus/usb/devices");
 
 class LinuxDriverPlatform final : public DriverPlatform {
 public:

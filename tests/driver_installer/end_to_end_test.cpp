@@ -16,6 +16,7 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -429,21 +430,59 @@ TEST_F(CupsEndToEnd, DocumentsPrintAsReceipts) {
     EXPECT_THAT(run("lpstat -W completed Vorn_Printer_MTX-R410"), HasSubstr("Vorn_Printer_MTX-R410-8"));
 }
 
+// A USB device as sysfs shows it: its ids, its serial number, and for a virtual COM port
+// the tty its interface made.
+void plantUsbDevice(const std::string &devices, const std::string &name, const std::string &product,
+                    const std::string &serial, const std::string &tty = "") {
+    const std::string device = devices + "/" + name;
+    fs::create_directories(device);
+    std::ofstream(device + "/idVendor") << "0483\n";
+    std::ofstream(device + "/idProduct") << product << "\n";
+    std::ofstream(device + "/serial") << serial << "\n";
+    if (!tty.empty()) fs::create_directories(device + "/" + name + ":1.0/tty/" + tty);
+}
+
 // The questions the queue step asks CUPS: which URI the MTX-R410 on USB has (a stand-in
-// for the usb backend lists two printers) and whether a default printer exists.
+// for the usb backend lists three printers; sysfs is a planted folder) and whether a
+// default printer exists.
 TEST_F(CupsEndToEnd, CupsAnswersTheUsbPrinterAndTheDefaultPrinterQuestions) {
     const std::string backend = cups_->backendFolder() + "/usb";
     fs::remove(backend);
     std::ofstream(backend) << "#!/bin/sh\n"
                            << "echo 'direct usb://Other/Printer \"Other Printer\" \"Other Printer USB\" "
                               "\"MFG:Other;MDL:Printer;\" \"\"'\n"
+                           << "echo 'direct usb://Generic/Thermal?serial=R7 \"Generic Thermal\" \"Thermal USB\" "
+                              "\"MFG:Generic;MDL:Thermal 80;\" \"\"'\n"
                            << "echo 'direct usb://Vorn/MTX-R410?serial=42 \"Vorn MTX-R410\" \"Vorn MTX-R410 USB\" "
                               "\"MFG:Vorn;MDL:MTX-R410;\" \"\"'\n";
     fs::permissions(backend, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
-    const varaset::PrintSystem cups = varaset::cupsPrintSystem();
-    EXPECT_EQ(cups.findUsbPrinter(), "usb://Vorn/MTX-R410?serial=42") << cups_->logTail();
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &)> plant;
+        std::string uri;
+    };
+    const std::vector<Case> cases{
+        {"nothing in sysfs: the listing that names the model", [](const std::string &) {},
+         "usb://Vorn/MTX-R410?serial=42"},
+        {"0483:5720 with another 1284 id: by its serial number",
+         [](const std::string &devices) {
+             plantUsbDevice(devices, "1-1", "1d6b", "x");
+             plantUsbDevice(devices, "1-2", "5720", "R7");
+         },
+         "usb://Generic/Thermal?serial=R7"},
+        {"0483:5740: the serial backend on its port",
+         [](const std::string &devices) { plantUsbDevice(devices, "1-3", "5740", "", "ttyACM3"); },
+         "serial:/dev/ttyACM3?baud=9600+bits=8+parity=none+flow=none"},
+    };
+    for (const Case &c : cases) {
+        const std::string devices = folder_ + "/sysfs/" + std::to_string(&c - cases.data());
+        fs::create_directories(devices);
+        c.plant(devices);
+        EXPECT_EQ(varaset::cupsPrintSystem(devices).findUsbPrinter(), c.uri) << c.name << "\n" << cups_->logTail();
+    }
 
+    const varaset::PrintSystem cups = varaset::cupsPrintSystem();
     EXPECT_FALSE(cups.hasDefaultPrinter());
     ASSERT_EQ(std::system("lpadmin -p Other -E -v socket://127.0.0.1:9 && lpadmin -d Other"), 0) << cups_->logTail();
     EXPECT_TRUE(cups.hasDefaultPrinter());

@@ -206,7 +206,7 @@ TEST(DriverInstallerWindow, UsbInstallRunsPortDriverAndQueueInOrderAndEnds) {
                 ElementsAre("install -D -m 0644 " + system.driverFile("70-mtx-r410.rules") + " " +
                                 system.folder("rules.d") + "/70-mtx-r410.rules",
                             "udevadm control --reload",
-                            "udevadm trigger --action=add --subsystem-match=usb --attr-match=idVendor=0483",
+                            "udevadm trigger --action=add --subsystem-match=usb --attr-match=idVendor=0483 --attr-match=idProduct=57[24]0",
                             "install -D -m 0755 " + system.driverFile("rastertomtxr410") + " " +
                                 system.folder("filter") + "/rastertomtxr410",
                             "install -D -m 0644 " + system.driverFile("mtx-r410.ppd") + " " + system.folder("ppd") +
