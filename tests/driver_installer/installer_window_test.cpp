@@ -3,6 +3,7 @@
 // the codes a test chooses.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -439,6 +441,49 @@ TEST(DriverInstallerProgram, HelpNamesTheOptionsAndABadAddressStopsBeforeAnythin
     const int status = std::system(bad.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// Started by a user, the program runs itself through pkexec with its own arguments; when
+// the authorisation is refused or pkexec is missing, it says that it needs the
+// administrator and stops before any step. Run as nobody, over stub pkexec programs.
+TEST(DriverInstallerProgram, WithoutRootItRunsItselfThroughPkexecOrSaysItNeedsTheAdministrator) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    const std::string folder = (std::filesystem::path(testing::TempDir()) / "varaset-as-user").lexically_normal();
+    std::filesystem::remove_all(folder);
+    for (const char *sub : {"grants", "declines", "none"}) std::filesystem::create_directories(folder + "/" + sub);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    auto writeStub = [&](const std::string &path, const std::string &body) {
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+    };
+    writeStub(folder + "/grants/pkexec", "echo \"$@\" > '" + folder + "/ran'; exit 0");
+    writeStub(folder + "/declines/pkexec", "exit 126");
+    const std::string program = std::filesystem::canonical(VARASET).string();
+    struct Case {
+        const char *stubs;
+        int status;
+        bool toldToAskTheAdministrator;
+    };
+    for (const Case &c : {Case{"grants", 0, false}, Case{"declines", 1, true}, Case{"none", 1, true}}) {
+        std::filesystem::remove(folder + "/ran");
+        const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups env PATH='" + folder + "/" +
+                                    c.stubs + ":/usr/bin:/bin' '" + program +
+                                    "' --unattended --network 127.0.0.1 2> '" + folder + "/err' > /dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.stubs;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.stubs;
+        std::ifstream err(folder + "/err");
+        const std::string told((std::istreambuf_iterator<char>(err)), {});
+        EXPECT_EQ(told.find("precisa da permissão do administrador") != std::string::npos, c.toldToAskTheAdministrator)
+            << c.stubs << ": " << told;
+        std::ifstream ran(folder + "/ran");
+        std::string arguments;
+        std::getline(ran, arguments);
+        EXPECT_EQ(arguments, c.status == 0 ? program + " --unattended --network 127.0.0.1" : "") << c.stubs;
+    }
 }
 
 }  // namespace
