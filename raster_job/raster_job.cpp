@@ -37,10 +37,18 @@ struct FreeFrame {
     void operator()(unsigned char *frame) const { std::free(frame); }
 };
 
-// Dot `x` of a row as 1 = black.
-bool blackDot(const unsigned char *row, unsigned x, bool oneIsBlack) {
-    const bool set = (row[x / 8] & (0x80 >> (x % 8))) != 0;
-    return set == oneIsBlack;
+// Byte `index` of a row as 1 = black; bytes outside the row are white.
+unsigned pageByte(const unsigned char *row, long index, const PageFormat &page) {
+    if (index < 0 || index >= static_cast<long>(page.bytesPerLine)) return 0;
+    return page.oneIsBlack ? row[index] : ~row[index] & 0xFFu;
+}
+
+// The 8 dots of a row from dot `first` on (which may lie before the row), as 1 = black.
+unsigned dotsFrom(const unsigned char *row, long first, const PageFormat &page) {
+    const long index = first >= 0 ? first / 8 : -((-first + 7) / 8);
+    const long shift = first - index * 8;
+    const unsigned pair = (pageByte(row, index, page) << 8) | pageByte(row, index + 1, page);
+    return (pair >> (8 - shift)) & 0xFFu;
 }
 
 }  // namespace
@@ -147,12 +155,19 @@ bool RasterJob::addRow(const unsigned char *row) {
     if (bandRows_ == kBandRows && !flushBand()) return false;
     unsigned char *out = band_.data() + static_cast<std::size_t>(bandRows_) * kHeadBytes;
     std::fill_n(out, kHeadBytes, 0);
+    // Head dot d prints page dot d - headLeft + cropLeft; a byte at a time, with the head's
+    // dots outside the page kept white.
     bool black = false;
-    for (unsigned x = 0; x < usedDots_; ++x) {
-        if (!blackDot(row, cropLeft_ + x, format_.oneIsBlack)) continue;
-        const unsigned dot = headLeft_ + x;
-        out[dot / 8] |= static_cast<unsigned char>(0x80 >> (dot % 8));
-        black = true;
+    const unsigned end = headLeft_ + usedDots_;
+    for (unsigned byte = headLeft_ / 8; byte * 8 < end; ++byte) {
+        const unsigned first = byte * 8;
+        unsigned mask = 0xFF;
+        if (first < headLeft_) mask &= 0xFFu >> (headLeft_ - first);
+        if (first + 8 > end) mask &= (0xFFu << (first + 8 - end)) & 0xFFu;
+        const long pageDot = static_cast<long>(first) - static_cast<long>(headLeft_) + static_cast<long>(cropLeft_);
+        const unsigned dots = dotsFrom(row, pageDot, format_) & mask;
+        out[byte] = static_cast<unsigned char>(dots);
+        black = black || dots != 0;
     }
     if (!black) {
         ++blankRows_;
