@@ -1,8 +1,8 @@
 // One print job for the MTX-R410 made of 1-bit pages: the rows become the printer's raster
 // frames (built by the SDK), blank paper becomes paper feeds, and the job's options add the
 // cut, the drawer pulse and the copies. It knows nothing of where the pages come from: the
-// CUPS filter reads them from a raster stream, the printer application gets them from its
-// print system.
+// CUPS filter reads them from a raster stream; a printer application hands over the pages
+// its print system gives it.
 #pragma once
 
 #include <cstddef>
