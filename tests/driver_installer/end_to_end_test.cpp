@@ -33,6 +33,7 @@
 #include "instalador.h"
 #include "installation.h"
 #include "linux/linux_driver_platform.h"
+#include "linux/usb_printer_search.h"
 #include "printer_host.h"
 
 namespace mtxfilter::test {
@@ -428,6 +429,31 @@ TEST_F(CupsEndToEnd, DocumentsPrintAsReceipts) {
     EXPECT_THAT(pageLog, HasSubstr("total 2 - localhost small.pdf"));
     EXPECT_THAT(pageLog, HasSubstr("total 1 - localhost long.pdf"));
     EXPECT_THAT(run("lpstat -W completed Vorn_Printer_MTX-R410"), HasSubstr("Vorn_Printer_MTX-R410-8"));
+}
+
+// The queue a virtual COM port gets: CUPS's serial backend on the port at the
+// configurator's line settings, here the virtual printer's pseudo-terminal.
+TEST_F(CupsEndToEnd, AQueueOnTheSerialBackendPrintsThroughTheSerialPort) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    ASSERT_EQ(varaset::installUnattended(platform, stdout, stderr), 0) << cups_->logTail();
+    vp::ServerOptions options;
+    options.pty = true;
+    vp::test::PrinterHost serialPrinter(options);
+    const std::string uri = varaset::serialUri(serialPrinter.server().ptyPath());
+    ASSERT_EQ(std::system(("lpadmin -p Serial_MTX-R410 -E -v '" + uri + "' -P '" + folder_ +
+                           "/ppd/mtx-r410.ppd' 2>/dev/null").c_str()),
+              0)
+        << cups_->logTail();
+    const std::string small = folder_ + "/small.pdf";
+    writePdf(small, 227, 283, {textLines(283, 20, 3)});
+    ASSERT_THAT(run("lp -d Serial_MTX-R410 '" + small + "'"), HasSubstr("request id"));
+    const std::string png = serialPrinter.waitForPage(1, std::chrono::seconds(60));
+    ASSERT_FALSE(png.empty()) << cups_->logTail();
+    EXPECT_EQ(blackRuns(vp::test::readPng(png)), 3) << png;
 }
 
 // A USB device as sysfs shows it: its ids, its serial number, and for a virtual COM port
