@@ -4,11 +4,18 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "installation.h"
 #include "instalador.h"
+#include "message_dialog.h"
+#include "linux/administrator.h"
 #include "tool_command_line.h"
 #include "linux/linux_driver_platform.h"
 
@@ -24,11 +31,12 @@ bool hasUnattendedSwitch(int argc, char **argv) {
     return false;
 }
 
-std::string driverFolder() {
+std::filesystem::path programPath() {
     std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (program.parent_path() / "Driver").string();
+    return std::filesystem::read_symlink("/proc/self/exe", error);
 }
+
+std::string driverFolder() { return (programPath().parent_path() / "Driver").string(); }
 
 }  // namespace
 
@@ -41,7 +49,7 @@ int main(int argc, char **argv) {
     parser.setApplicationDescription(QStringLiteral(
         "Driver installer for the MTX-R410: installs the udev rule that gives access to the printer on USB, the "
         "printer's CUPS filter and PPD, and adds the print queue \"Vorn_Printer_MTX-R410\" (made the default printer "
-        "when there is none). Needs root."));
+        "when there is none). Needs root: started by a user, it runs itself again through pkexec."));
     parser.addHelpOption();
     parser.addOption({QString::fromLatin1(kNetwork),
                       QStringLiteral("The printer is on the network at HOST (TCP port 9100) instead of on USB."),
@@ -60,6 +68,20 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    if (::geteuid() != 0) {
+        std::vector<std::string> arguments;
+        for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+        if (const std::optional<int> code = varaset::runAsAdministrator(programPath().string(), arguments)) return *code;
+        if (unattended) {
+            std::fprintf(stderr, "Erro na Instalação: %s\n", varaset::kNeedsAdministrator);
+        } else {
+            desktop::messageDialog(nullptr, QStringLiteral("Erro na Instalação"),
+                                   QString::fromUtf8(varaset::kNeedsAdministrator), desktop::MessageType::Error,
+                                   desktop::Ok, desktop::mrOk);
+        }
+        return 1;
+    }
+
     varaset::LinuxLayout layout;
     layout.driverFolder = driverFolder();
     const varaset::LinuxDriverPlatform platform(layout, connection);

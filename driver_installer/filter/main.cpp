@@ -1,17 +1,24 @@
 // rastertomtxr410: the CUPS filter of the MTX-R410. CUPS starts it as
 //   rastertomtxr410 job user title copies options [file]
 // with 1-bit raster pages on standard input (or in the file) and sends what it writes to
-// standard output to the printer.
+// standard output to the printer. It prints the copies itself, and tells CUPS each page
+// it sent ("PAGE:" lines) for the job's accounting.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "raster_job.h"
+#include "cups_raster_job.h"
 
 namespace {
+
+// More copies than this are taken for a typing slip.
+constexpr long kMaxCopies = 999;
 
 bool writeAll(int fd, const unsigned char *bytes, std::size_t count) {
     while (count > 0) {
@@ -24,6 +31,40 @@ bool writeAll(int fd, const unsigned char *bytes, std::size_t count) {
     return true;
 }
 
+// What the SDK writes on standard output (its complaints about its diagnostic log) goes
+// to CUPS's log as DEBUG lines: each complete line gets the prefix.
+struct DebugLines {
+    std::string pending;
+};
+
+ssize_t writeDebugLines(void *cookie, const char *text, std::size_t size) {
+    auto *lines = static_cast<DebugLines *>(cookie);
+    lines->pending.append(text, size);
+    std::size_t end = 0;
+    while ((end = lines->pending.find('\n')) != std::string::npos) {
+        std::string line = lines->pending.substr(0, end);
+        lines->pending.erase(0, end + 1);
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        std::fprintf(stderr, "DEBUG: %s\n", line.c_str());
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int closeDebugLines(void *cookie) {
+    auto *lines = static_cast<DebugLines *>(cookie);
+    if (!lines->pending.empty()) std::fprintf(stderr, "DEBUG: %s\n", lines->pending.c_str());
+    lines->pending.clear();
+    return 0;
+}
+
+int copiesOf(const char *text) {
+    char *end = nullptr;
+    errno = 0;
+    const long copies = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || copies < 1) return 1;
+    return static_cast<int>(copies > kMaxCopies ? kMaxCopies : copies);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -31,6 +72,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argv[0]);
         return 1;
     }
+    // A printer connection that closes early is a failed write with its message, not a
+    // silent death by signal.
+    ::signal(SIGPIPE, SIG_IGN);
     int input = STDIN_FILENO;
     if (argc == 7) {
         input = ::open(argv[6], O_RDONLY | O_CLOEXEC);
@@ -39,14 +83,17 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    // The printer's bytes keep standard output to themselves: the SDK reports problems with
-    // its diagnostic log on standard output, and those lines go to CUPS's log instead.
+    // The printer's bytes keep standard output's descriptor to themselves; the C stream
+    // stdout, which the SDK writes its complaints to, becomes CUPS's DEBUG lines.
     std::fflush(stdout);
     const int printer = ::dup(STDOUT_FILENO);
-    if (printer < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    static DebugLines debugLines;
+    FILE *const debug = ::fopencookie(&debugLines, "w", {nullptr, &writeDebugLines, nullptr, &closeDebugLines});
+    if (printer < 0 || debug == nullptr || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
         std::fprintf(stderr, "ERROR: Cannot set up the output: %s\n", std::strerror(errno));
         return 1;
     }
+    stdout = debug;
 
     const mtxfilter::ByteSource source = [input](unsigned char *bytes, std::size_t count) -> ssize_t {
         for (;;) {
@@ -57,7 +104,9 @@ int main(int argc, char **argv) {
     const mtxfilter::ByteSink sink = [printer](const unsigned char *bytes, std::size_t count) {
         return writeAll(printer, bytes, count);
     };
-    const mtxfilter::JobResult result = mtxfilter::convertJob(source, sink);
+    const mtxfilter::PageSent pageSent = [](int page) { std::fprintf(stderr, "PAGE: %d 1\n", page); };
+    const mtxfilter::JobResult result = mtxfilter::convertJob(source, sink, copiesOf(argv[4]), pageSent);
+    std::fflush(stdout);
     if (!result.ok) {
         std::fprintf(stderr, "ERROR: %s\n", result.error.c_str());
         return 1;

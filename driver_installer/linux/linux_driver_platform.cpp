@@ -10,6 +10,7 @@
 #include <cups/cups.h>
 
 #include "installation.h"
+#include "linux/usb_printer_search.h"
 
 namespace varaset {
 
@@ -22,37 +23,80 @@ bool isProgram(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The first device that CUPS's usb backend lists whose IEEE 1284 id or description names
-// the model.
-std::string findUsbPrinterWithCups() {
+struct ListedDevice {
+    std::string uri;
+    bool namesTheModel = false;
+};
+
+// The devices that CUPS's usb backend lists, and whether their IEEE 1284 id or
+// description names the model.
+std::vector<ListedDevice> cupsUsbDevices() {
     ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_DEVICES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "include-schemes", nullptr, "usb");
     // The backends list the attached printers within a few seconds.
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "timeout", 10);
     ipp_t *answer = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    std::string uri;
-    std::string deviceUri;
-    bool matches = false;
-    for (ipp_attribute_t *attribute = ippFirstAttribute(answer); attribute != nullptr && uri.empty();
+    std::vector<ListedDevice> devices;
+    ListedDevice device;
+    auto endDevice = [&] {
+        if (!device.uri.empty()) devices.push_back(device);
+        device = {};
+    };
+    for (ipp_attribute_t *attribute = ippFirstAttribute(answer); attribute != nullptr;
          attribute = ippNextAttribute(answer)) {
         const char *name = ippGetName(attribute);
         if (name == nullptr) {
-            if (matches && !deviceUri.empty()) uri = deviceUri;
-            deviceUri.clear();
-            matches = false;
+            endDevice();
             continue;
         }
         const char *value = ippGetString(attribute, 0, nullptr);
         if (value == nullptr) continue;
-        if (std::strcmp(name, "device-uri") == 0) deviceUri = value;
+        if (std::strcmp(name, "device-uri") == 0) device.uri = value;
         if (std::strcmp(name, "device-id") == 0 || std::strcmp(name, "device-info") == 0 ||
             std::strcmp(name, "device-make-and-model") == 0) {
-            matches = matches || std::strstr(value, kModel) != nullptr;
+            device.namesTheModel = device.namesTheModel || std::strstr(value, kModel) != nullptr;
         }
     }
-    if (uri.empty() && matches) uri = deviceUri;
+    endDevice();
     ippDelete(answer);
-    return uri;
+    return devices;
+}
+
+// A URI's query value `name`, or empty.
+std::string queryValue(const std::string &uri, const std::string &name) {
+    const std::size_t query = uri.find('?');
+    if (query == std::string::npos) return {};
+    std::size_t at = query + 1;
+    while (at < uri.size()) {
+        const std::size_t end = std::min(uri.find_first_of("&+", at), uri.size());
+        const std::string pair = uri.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+// The MTX-R410 on USB, found by its USB ids: a virtual COM port gets the serial backend on
+// its port; a USB printer is the usb backend's device with its serial number, or else the
+// one whose 1284 id names the model (another id string names the printer otherwise).
+std::string findUsbPrinterWithCups(const std::string &usbDevicesFolder) {
+    const std::vector<UsbPrinter> attached = attachedUsbPrinters(usbDevicesFolder);
+    for (const UsbPrinter &printer : attached) {
+        if (printer.kind == UsbPrinter::Kind::VirtualComPort && !printer.serialPort.empty()) {
+            return serialUri(printer.serialPort);
+        }
+    }
+    const std::vector<ListedDevice> listed = cupsUsbDevices();
+    for (const UsbPrinter &printer : attached) {
+        if (printer.kind != UsbPrinter::Kind::Printer || printer.serialNumber.empty()) continue;
+        for (const ListedDevice &device : listed) {
+            if (queryValue(device.uri, "serial") == printer.serialNumber) return device.uri;
+        }
+    }
+    for (const ListedDevice &device : listed) {
+        if (device.namesTheModel) return device.uri;
+    }
+    return {};
 }
 
 bool cupsHasDefaultPrinter() {
@@ -63,7 +107,9 @@ bool cupsHasDefaultPrinter() {
 
 }  // namespace
 
-PrintSystem cupsPrintSystem() { return {&findUsbPrinterWithCups, &cupsHasDefaultPrinter}; }
+PrintSystem cupsPrintSystem(const std::string &usbDevicesFolder) {
+    return {[usbDevicesFolder] { return findUsbPrinterWithCups(usbDevicesFolder); }, &cupsHasDefaultPrinter};
+}
 
 LinuxDriverPlatform::LinuxDriverPlatform(LinuxLayout layout, Connection connection, PrintSystem printSystem)
     : layout_(std::move(layout)), connection_(std::move(connection)), printSystem_(std::move(printSystem)) {}
@@ -104,7 +150,9 @@ std::vector<ToolRun> LinuxDriverPlatform::portRuns() const {
          {"-D", "-m", "0644", packageFile(kUdevRuleName), layout_.udevRulesFolder + "/" + kUdevRuleName}},
         {udevadm, {"control", "--reload"}},
         // A printer already attached gets its new rights now, not at the next plug-in.
-        {udevadm, {"trigger", "--action=add", "--subsystem-match=usb", "--attr-match=idVendor=0483"}},
+        {udevadm,
+         {"trigger", "--action=add", "--subsystem-match=usb", "--attr-match=idVendor=0483",
+          "--attr-match=idProduct=57[24]0"}},
     };
 }
 
@@ -131,14 +179,19 @@ std::vector<ToolRun> LinuxDriverPlatform::queueRuns() const {
     // what the user sees.
     const SystemTool found = tool("lpadmin");
     const std::string lpadmin = found.path.empty() ? layout_.toolFolders.front() + "/lpadmin" : found.path;
-    std::vector<ToolRun> runs{{lpadmin,
-                               {"-p", kQueueName, "-E", "-v", uri, "-P", layout_.ppdFolder + "/" + kPpdName, "-D",
-                                kQueueDescription, "-o", "printer-is-shared=false"}}};
+    std::vector<std::string> arguments{"-p", kQueueName, "-E", "-v", uri, "-P", layout_.ppdFolder + "/" + kPpdName,
+                                       "-D", kQueueDescription, "-o", "printer-is-shared=false"};
+    for (const char *option : kQueueDefaults) arguments.insert(arguments.end(), {"-o", option});
+    std::vector<ToolRun> runs{{lpadmin, arguments}};
     if (!printSystem_.hasDefaultPrinter()) runs.push_back({lpadmin, {"-d", kQueueName}});
     return runs;
 }
 
-std::string LinuxDriverPlatform::networkUri(const std::string &host) { return "socket://" + host + ":9100"; }
+// CUPS's socket backend asks the printer over SNMP first unless told not to, which keeps
+// every job waiting for seconds; the printer answers no SNMP.
+std::string LinuxDriverPlatform::networkUri(const std::string &host) {
+    return "socket://" + host + ":9100/?snmp=false";
+}
 
 bool LinuxDriverPlatform::isHostName(const std::string &host) {
     if (host.empty() || host.size() > 253 || host.front() == '-' || host.front() == '.') return false;

@@ -1,6 +1,7 @@
 // The installation on Linux with CUPS:
 // - port: for a printer on USB, the udev rule that lets the seat's user and the lp group
-//   open it is installed and udev reloads its rules (a network printer needs no port);
+//   open it is installed and udev reloads its rules and applies them to the printer's two
+//   product ids (a network printer needs no port);
 // - driver: the filter goes to CUPS's filter folder and the PPD to the PPD folder;
 // - queue: lpadmin adds the queue with the PPD and the printer's device URI, and makes it
 //   the default printer when the system has none.
@@ -24,8 +25,9 @@ struct LinuxLayout {
     std::string ppdFolder = "/usr/share/ppd/mtx";
 };
 
-// How the queue reaches the printer: on USB (the first MTX-R410 that CUPS lists) or at a
-// network address (TCP port 9100).
+// How the queue reaches the printer: on USB (the first MTX-R410 on the bus: CUPS's usb
+// backend for a USB printer, the serial backend for a virtual COM port) or at a network
+// address (TCP port 9100).
 struct Connection {
     std::string networkHost;  // empty for USB
 };
@@ -37,7 +39,8 @@ struct PrintSystem {
     // Whether the print system already has a default printer.
     std::function<bool()> hasDefaultPrinter;
 };
-PrintSystem cupsPrintSystem();
+// The printer on USB is looked for among the devices of `usbDevicesFolder` (sysfs).
+PrintSystem cupsPrintSystem(const std::string &usbDevicesFolder = "/sys/bus/usb/devices");
 
 class LinuxDriverPlatform final : public DriverPlatform {
 public:
@@ -46,6 +49,11 @@ public:
     static constexpr const char *kPpdName = "mtx-r410.ppd";
     static constexpr const char *kFilterName = "rastertomtxr410";
     static constexpr const char *kUdevRuleName = "70-mtx-r410.rules";
+    // The queue's job defaults: plain text at 17 characters an inch and 8 lines, 48
+    // columns of the 72 mm line; pictures upright, at their own size when they fit the
+    // width and made to fit it when they do not.
+    static constexpr const char *kQueueDefaults[] = {"cpi-default=17", "lpi-default=8",
+                                                     "orientation-requested-default=3", "print-scaling-default=auto"};
 
     LinuxDriverPlatform(LinuxLayout layout, Connection connection, PrintSystem printSystem = cupsPrintSystem());
 
@@ -59,7 +67,7 @@ public:
     std::vector<ToolRun> driverRuns() const override;
     std::vector<ToolRun> queueRuns() const override;
 
-    // socket://HOST:9100 for a network printer.
+    // socket://HOST:9100/?snmp=false for a network printer.
     static std::string networkUri(const std::string &host);
     // Whether `host` can be a host name or an IPv4 address: nothing in it may change the
     // meaning of the device URI it goes into.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "raster_job.h"
+#include "cups_raster_job.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0) return 0;
@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         written += count;
         return true;
     };
-    mtxfilter::convertJob(source, sink);
+    mtxfilter::convertJob(source, sink, 1 + data[0] / 128);
     return 0;
 }

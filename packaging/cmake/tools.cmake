@@ -105,4 +105,8 @@ print queue for the printer, once the user has accepted the installation terms."
   install(FILES ${PROJECT_BINARY_DIR}/packaging/Varaset DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT driver_installer)
   install(FILES ${OSTREL_PACKAGING_DIR}/applications/varaset.desktop DESTINATION ${applications_dir} COMPONENT driver_installer)
   install(FILES ${OSTREL_PACKAGING_DIR}/icons/varaset.svg DESTINATION ${icons_dir} COMPONENT driver_installer)
+  # Started from the menu as a user, Varaset runs itself through pkexec; the policy names
+  # it in the password dialog and lets it show its window.
+  ostrel_install_configured(${OSTREL_PACKAGING_DIR}/polkit/com.vorn.mtx-r410.varaset.policy.in
+    ${CMAKE_INSTALL_DATADIR}/polkit-1/actions com.vorn.mtx-r410.varaset.policy driver_installer)
 endif()

@@ -12,11 +12,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -27,7 +31,9 @@
 
 #include "cups_daemon.h"
 #include "instalador.h"
+#include "installation.h"
 #include "linux/linux_driver_platform.h"
+#include "linux/usb_printer_search.h"
 #include "printer_host.h"
 
 namespace mtxfilter::test {
@@ -35,6 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr int kRollDots = 640;
 constexpr int kMarginDots = 32;
@@ -90,6 +97,42 @@ void writeOneBitPng(const std::string &path, const std::vector<std::string> &row
     std::fclose(file);
 }
 
+// A PDF whose pages are `width` x `height` points, each drawn by its content stream;
+// the font F1 is Courier.
+void writePdf(const std::string &path, double width, double height, const std::vector<std::string> &pages) {
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+    };
+    std::string kids;
+    for (const std::string &content : pages) {
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+        std::ostringstream page;
+        page << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << width << ' ' << height
+             << "] /Resources << /Font << /F1 3 0 R >> >> /Contents " << objects.size() << " 0 R >>";
+        objects.push_back(page.str());
+        kids += std::to_string(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    std::ofstream(path, std::ios::binary) << pdf;
+}
+
 // A one-page PDF, 80 x 100 mm, with a QR code drawn as filled squares, 6 dots a module.
 void writeQrPdf(const std::string &path, const std::string &data) {
     std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> symbol(ZBarcode_Create(), &ZBarcode_Delete);
@@ -110,29 +153,67 @@ void writeQrPdf(const std::string &path, const std::string &data) {
         }
     }
     content << "f\n";
-    const std::string stream = content.str();
-    const std::vector<std::string> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 227 283] /Resources << >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    writePdf(path, 227, 283, {content.str()});
+}
+
+// Lines of 9 pt Courier text, 11 pt apart, from `top` points below the page's top edge.
+std::string textLines(double pageHeight, double top, int count) {
+    std::ostringstream content;
+    content << "BT /F1 9 Tf 11 TL 20 " << pageHeight - top << " Td\n";
+    for (int i = 0; i < count; ++i) content << "(LINE " << i << " ITEM 1.00 TOTAL) Tj T*\n";
+    content << "ET\n";
+    return content.str();
+}
+
+// A frame `inset` points inside the page's edges, 2 pt thick.
+std::string frameDrawing(double width, double height, double inset) {
+    std::ostringstream content;
+    content << "0 g 2 w " << inset << ' ' << inset << ' ' << width - 2 * inset << ' ' << height - 2 * inset
+            << " re S\n";
+    return content.str();
+}
+
+// Where a rendered receipt is black: the first and last black rows and columns.
+struct BlackBox {
+    int top = -1, bottom = -1, left = -1, right = -1;
+    int height() const { return bottom - top + 1; }
+    int width() const { return right - left + 1; }
+};
+
+BlackBox blackBox(const vp::test::PngImage &image) {
+    BlackBox box;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (!image.black(x, y)) continue;
+            if (box.top < 0) box.top = y;
+            box.bottom = y;
+            if (box.left < 0 || x < box.left) box.left = x;
+            box.right = std::max(box.right, x);
+        }
     }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
+    return box;
+}
+
+// Runs of rows with black dots: the lines of text.
+int blackRuns(const vp::test::PngImage &image) {
+    int runs = 0;
+    bool inRun = false;
+    for (int y = 0; y < image.height; ++y) {
+        bool black = false;
+        for (int x = 0; x < image.width && !black; ++x) black = image.black(x, y);
+        if (black && !inRun) ++runs;
+        inRun = black;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream(path, std::ios::binary) << pdf;
+    return runs;
+}
+
+std::uintmax_t bytesReceived(const std::string &png) {
+    return fs::file_size(png.substr(0, png.size() - 4) + ".bin");
+}
+
+std::string fileText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The driver installer's window, as a user runs it: tick the box, press "Instalar", and
@@ -183,7 +264,7 @@ TEST_F(CupsEndToEnd, TheInstalledQueuePrintsAPictureDotForDotAndAPdfWhoseCodeRea
               "Instalação Concluída: Driver instalado com sucesso!\n\nVocê já pode conectar e utilizar a impressora.")
         << cups_->logTail();
     EXPECT_THAT(run("lpstat -d"), HasSubstr("Vorn_Printer_MTX-R410"));
-    EXPECT_THAT(run("lpstat -v Vorn_Printer_MTX-R410"), HasSubstr("socket://" + printer_.address() + ":9100"));
+    EXPECT_THAT(run("lpstat -v Vorn_Printer_MTX-R410"), HasSubstr("socket://" + printer_.address() + ":9100/?snmp=false"));
 
     // The picture at 203 pixels per inch: one pixel a dot.
     const std::vector<std::string> picture = testPicture();
@@ -196,13 +277,14 @@ TEST_F(CupsEndToEnd, TheInstalledQueuePrintsAPictureDotForDotAndAPdfWhoseCodeRea
     ASSERT_EQ(receipt.width, kRollDots);
     ASSERT_GE(receipt.height, static_cast<int>(picture.size()));
 
-    // The picture starts at the first dot of the print area, below whatever the printer
-    // feeds before it; its top-left corner is the first black dot of the frame.
-    int top = -1;
-    for (int y = 0; y < receipt.height && top < 0; ++y) {
-        if (receipt.black(kMarginDots, y)) top = y;
-    }
-    ASSERT_GE(top, 0);
+    // The picture is the only black on the receipt: its frame's top-left corner is the
+    // first black dot, and it lies within the print area.
+    const BlackBox box = blackBox(receipt);
+    ASSERT_GE(box.top, 0) << printed;
+    const int top = box.top;
+    const int left = box.left;
+    ASSERT_GE(left, kMarginDots);
+    ASSERT_LE(left + static_cast<int>(picture[0].size()), kMarginDots + 576);
     ASSERT_LE(top + static_cast<int>(picture.size()), receipt.height);
     // CUPS's image filter (imagetoraster) starts a picture printed at its own size at its
     // second row and repeats the last row: the print shows rows 1..H-1, then row H-1.
@@ -211,14 +293,11 @@ TEST_F(CupsEndToEnd, TheInstalledQueuePrintsAPictureDotForDotAndAPdfWhoseCodeRea
     for (int y = 0; y < height; ++y) {
         const std::string &expected = picture[static_cast<std::size_t>(std::min(y + 1, height - 1))];
         for (int x = 0; x < static_cast<int>(expected.size()); ++x) {
-            if (receipt.black(kMarginDots + x, top + y) != (expected[static_cast<std::size_t>(x)] == '#')) ++wrongDots;
-        }
-        for (int x = 0; x < kMarginDots; ++x) {
-            if (receipt.black(x, top + y) || receipt.black(kMarginDots + static_cast<int>(expected.size()) + x, top + y)) {
-                ++wrongDots;
-            }
+            if (receipt.black(left + x, top + y) != (expected[static_cast<std::size_t>(x)] == '#')) ++wrongDots;
         }
     }
+    EXPECT_EQ(box.width(), static_cast<int>(picture[0].size()));
+    EXPECT_EQ(box.height(), height);
     EXPECT_EQ(wrongDots, 0) << "in " << printed;
 
     // The PDF page: its QR code reads back from the rendered receipt.
@@ -230,21 +309,206 @@ TEST_F(CupsEndToEnd, TheInstalledQueuePrintsAPictureDotForDotAndAPdfWhoseCodeRea
     EXPECT_EQ(run("zbarimg --quiet '" + receiptPng + "' 2>/dev/null"), "QR-Code:MTX-R410 via CUPS\n") << "in " << receiptPng;
 }
 
+// What applications send, printed as a receipt printer prints it: each job through the
+// installed queue, measured on what the virtual printer rendered and the bytes it got.
+TEST_F(CupsEndToEnd, DocumentsPrintAsReceipts) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    ASSERT_EQ(varaset::installUnattended(platform, stdout, stderr), 0) << cups_->logTail();
+    std::size_t pages = 0;
+    auto print = [&](const std::string &file, const std::string &options, std::size_t receipts = 1) {
+        EXPECT_THAT(run("lp -d Vorn_Printer_MTX-R410 " + options + " '" + file + "'"), HasSubstr("request id"));
+        std::vector<std::string> printed;
+        for (std::size_t i = 0; i < receipts; ++i) {
+            printed.push_back(printer_.waitForPage(++pages, std::chrono::seconds(60)));
+            EXPECT_FALSE(printed.back().empty()) << file << ": " << cups_->logTail();
+        }
+        return printed;
+    };
+    constexpr double kRoll = 227;
+    constexpr int kHeadLeft = kMarginDots;
+    constexpr int kHeadRight = kMarginDots + 575;
+
+    // A text receipt on an 80 x 200 mm page, its text 30 mm below the top: no white above
+    // it, none below it but the cut, and its blank rows fed rather than sent.
+    const std::string receipt = folder_ + "/receipt.pdf";
+    writePdf(receipt, kRoll, 567, {textLines(567, 85, 20)});
+    {
+        const std::string png = print(receipt, "").front();
+        const vp::test::PngImage image = vp::test::readPng(png);
+        const BlackBox box = blackBox(image);
+        ASSERT_GE(box.top, 0) << png;
+        EXPECT_LE(box.top, 2) << "white at the top of " << png;
+        EXPECT_LE(image.height - 1 - box.bottom, 2) << "white at the bottom of " << png;
+        EXPECT_EQ(blackRuns(image), 20) << png;
+        // Sent as rows, each of the 20 lines' 31 dot rows would take 76 bytes.
+        EXPECT_LE(bytesReceived(png), 20 * 31 * 76 * 4 / 10) << png;
+    }
+
+    // A receipt 1000 mm long prints at its own size: 9 pt lines stay 31 dots apart.
+    const std::string longReceipt = folder_ + "/long.pdf";
+    writePdf(longReceipt, kRoll, 2835, {textLines(2835, 20, 250)});
+    {
+        const vp::test::PngImage image = vp::test::readPng(print(longReceipt, "").front());
+        EXPECT_EQ(blackRuns(image), 250);
+        EXPECT_NEAR(blackBox(image).height(), 249 * 11 * 203 / 72 + 20, 40);
+    }
+
+    // An A4 page is scaled to the 72 mm line and kept whole: its frame spans the head.
+    const std::string sheet = folder_ + "/a4.pdf";
+    writePdf(sheet, 595, 842, {frameDrawing(595, 842, 10)});
+    {
+        const vp::test::PngImage image = vp::test::readPng(print(sheet, "").front());
+        const BlackBox box = blackBox(image);
+        EXPECT_NEAR(box.left, kHeadLeft + 576 * 10 / 595, 4);
+        EXPECT_NEAR(box.right, kHeadRight - 576 * 10 / 595, 4);
+        EXPECT_NEAR(box.height(), 576 * (842 - 20) / 595, 8);
+    }
+
+    // Plain text: 48 columns a line, 8 lines an inch.
+    const std::string text = folder_ + "/columns.txt";
+    {
+        std::ofstream out(text);
+        for (int line = 0; line < 10; ++line) out << line % 10 << std::string(46, 'M') << line % 10 << "\n";
+    }
+    {
+        const vp::test::PngImage image = vp::test::readPng(print(text, "").front());
+        EXPECT_EQ(blackRuns(image), 10) << "a 48-column line wraps";
+        EXPECT_GE(blackBox(image).right, kHeadRight - 24);
+    }
+
+    // A 58 mm roll: its printable 48 mm (384 dots) in the middle of the head.
+    const std::string narrow = folder_ + "/58mm.pdf";
+    writePdf(narrow, 164.41, 200, {frameDrawing(164.41, 200, 14.17)});
+    {
+        const BlackBox box = blackBox(vp::test::readPng(print(narrow, "-o PageSize=58x4999.92mm").front()));
+        EXPECT_NEAR(box.left, kHeadLeft + 96, 3);
+        EXPECT_NEAR(box.right, kHeadLeft + 479, 3);
+    }
+
+    // Two copies: two receipts, each cut. Without a cut, the last lines are fed to the tear bar.
+    const std::string small = folder_ + "/small.pdf";
+    writePdf(small, kRoll, 283, {textLines(283, 20, 3)});
+    for (const std::string &copy : print(small, "-n 2", 2)) {
+        EXPECT_EQ(blackRuns(vp::test::readPng(copy)), 3) << copy;
+        const std::string transcript = fileText(copy.substr(0, copy.size() - 4) + ".txt");
+        EXPECT_THAT(transcript, HasSubstr("GS V cut")) << copy;
+    }
+    {
+        const std::string png = print(small, "-o MtxCut=None").front();
+        const vp::test::PngImage image = vp::test::readPng(png);
+        EXPECT_EQ(image.height - 1 - blackBox(image).bottom, 120) << png;
+        EXPECT_THAT(fileText(png.substr(0, png.size() - 4) + ".txt"), Not(HasSubstr("GS V cut"))) << png;
+    }
+
+    // A landscape picture keeps its orientation and its own size (about 200 pixels an inch).
+    const std::string landscape = folder_ + "/landscape.png";
+    std::vector<std::string> picture(150, std::string(300, '.'));
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (y < 10 || x < 10 || y >= 140 || x >= 290) picture[y][x] = '#';
+        }
+    }
+    writeOneBitPng(landscape, picture);
+    {
+        const BlackBox box = blackBox(vp::test::readPng(print(landscape, "").front()));
+        EXPECT_NEAR(box.width(), 300 * 203 / 200, 6);
+        EXPECT_NEAR(box.height(), 150 * 203 / 200, 6);
+    }
+
+    // CUPS counted the pages the filter reported: one per job, two for the two copies.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string pageLog;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (pageLog = fileText(folder_ + "/cups/logs/page_log")).find("landscape.png") == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_THAT(pageLog, HasSubstr("total 2 - localhost small.pdf"));
+    EXPECT_THAT(pageLog, HasSubstr("total 1 - localhost long.pdf"));
+    EXPECT_THAT(run("lpstat -W completed Vorn_Printer_MTX-R410"), HasSubstr("Vorn_Printer_MTX-R410-8"));
+}
+
+// The queue a virtual COM port gets: CUPS's serial backend on the port at the
+// configurator's line settings, here the virtual printer's pseudo-terminal.
+TEST_F(CupsEndToEnd, AQueueOnTheSerialBackendPrintsThroughTheSerialPort) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    ASSERT_EQ(varaset::installUnattended(platform, stdout, stderr), 0) << cups_->logTail();
+    vp::ServerOptions options;
+    options.pty = true;
+    vp::test::PrinterHost serialPrinter(options);
+    const std::string uri = varaset::serialUri(serialPrinter.server().ptyPath());
+    ASSERT_EQ(std::system(("lpadmin -p Serial_MTX-R410 -E -v '" + uri + "' -P '" + folder_ +
+                           "/ppd/mtx-r410.ppd' 2>/dev/null").c_str()),
+              0)
+        << cups_->logTail();
+    const std::string small = folder_ + "/small.pdf";
+    writePdf(small, 227, 283, {textLines(283, 20, 3)});
+    ASSERT_THAT(run("lp -d Serial_MTX-R410 '" + small + "'"), HasSubstr("request id"));
+    const std::string png = serialPrinter.waitForPage(1, std::chrono::seconds(60));
+    ASSERT_FALSE(png.empty()) << cups_->logTail();
+    EXPECT_EQ(blackRuns(vp::test::readPng(png)), 3) << png;
+}
+
+// A USB device as sysfs shows it: its ids, its serial number, and for a virtual COM port
+// the tty its interface made.
+void plantUsbDevice(const std::string &devices, const std::string &name, const std::string &product,
+                    const std::string &serial, const std::string &tty = "") {
+    const std::string device = devices + "/" + name;
+    fs::create_directories(device);
+    std::ofstream(device + "/idVendor") << "0483\n";
+    std::ofstream(device + "/idProduct") << product << "\n";
+    std::ofstream(device + "/serial") << serial << "\n";
+    if (!tty.empty()) fs::create_directories(device + "/" + name + ":1.0/tty/" + tty);
+}
+
 // The questions the queue step asks CUPS: which URI the MTX-R410 on USB has (a stand-in
-// for the usb backend lists two printers) and whether a default printer exists.
+// for the usb backend lists three printers; sysfs is a planted folder) and whether a
+// default printer exists.
 TEST_F(CupsEndToEnd, CupsAnswersTheUsbPrinterAndTheDefaultPrinterQuestions) {
     const std::string backend = cups_->backendFolder() + "/usb";
     fs::remove(backend);
     std::ofstream(backend) << "#!/bin/sh\n"
                            << "echo 'direct usb://Other/Printer \"Other Printer\" \"Other Printer USB\" "
                               "\"MFG:Other;MDL:Printer;\" \"\"'\n"
+                           << "echo 'direct usb://Generic/Thermal?serial=R7 \"Generic Thermal\" \"Thermal USB\" "
+                              "\"MFG:Generic;MDL:Thermal 80;\" \"\"'\n"
                            << "echo 'direct usb://Vorn/MTX-R410?serial=42 \"Vorn MTX-R410\" \"Vorn MTX-R410 USB\" "
                               "\"MFG:Vorn;MDL:MTX-R410;\" \"\"'\n";
     fs::permissions(backend, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
-    const varaset::PrintSystem cups = varaset::cupsPrintSystem();
-    EXPECT_EQ(cups.findUsbPrinter(), "usb://Vorn/MTX-R410?serial=42") << cups_->logTail();
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &)> plant;
+        std::string uri;
+    };
+    const std::vector<Case> cases{
+        {"nothing in sysfs: the listing that names the model", [](const std::string &) {},
+         "usb://Vorn/MTX-R410?serial=42"},
+        {"0483:5720 with another 1284 id: by its serial number",
+         [](const std::string &devices) {
+             plantUsbDevice(devices, "1-1", "1d6b", "x");
+             plantUsbDevice(devices, "1-2", "5720", "R7");
+         },
+         "usb://Generic/Thermal?serial=R7"},
+        {"0483:5740: the serial backend on its port",
+         [](const std::string &devices) { plantUsbDevice(devices, "1-3", "5740", "", "ttyACM3"); },
+         "serial:/dev/ttyACM3?baud=9600+bits=8+parity=none+flow=none"},
+    };
+    for (const Case &c : cases) {
+        const std::string devices = folder_ + "/sysfs/" + std::to_string(&c - cases.data());
+        fs::create_directories(devices);
+        c.plant(devices);
+        EXPECT_EQ(varaset::cupsPrintSystem(devices).findUsbPrinter(), c.uri) << c.name << "\n" << cups_->logTail();
+    }
 
+    const varaset::PrintSystem cups = varaset::cupsPrintSystem();
     EXPECT_FALSE(cups.hasDefaultPrinter());
     ASSERT_EQ(std::system("lpadmin -p Other -E -v socket://127.0.0.1:9 && lpadmin -d Other"), 0) << cups_->logTail();
     EXPECT_TRUE(cups.hasDefaultPrinter());

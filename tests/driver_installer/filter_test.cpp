@@ -1,6 +1,8 @@
 // The MTX-R410's CUPS filter on small raster pages written with libcups's raster writer:
 // the bytes it sends, row for row; the blank rows it leaves out; the cut and drawer options;
 // the streams it refuses. Then the filter program as CUPS runs it, and the PPD.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,7 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "raster_job.h"
+#include "cups_raster_job.h"
 
 namespace mtxfilter {
 namespace {
@@ -32,6 +35,7 @@ struct Page {
     unsigned cut = 1;
     unsigned drawer = 0;
     unsigned pin = 0;
+    unsigned length = 0;
 };
 
 cups_page_header2_t headerFor(unsigned width, unsigned height) {
@@ -94,6 +98,7 @@ Bytes rasterStream(const std::vector<Page> &pages, unsigned width, cups_mode_t m
         header.cupsInteger[kCutField] = page.cut;
         header.cupsInteger[kDrawerField] = page.drawer;
         header.cupsInteger[kPinField] = page.pin;
+        header.cupsInteger[kLengthField] = page.length;
         written.emplace_back(header, rasterRows(page, width));
     }
     return rasterStream(written, mode);
@@ -102,9 +107,10 @@ Bytes rasterStream(const std::vector<Page> &pages, unsigned width, cups_mode_t m
 struct Converted {
     JobResult result;
     Bytes output;
+    std::vector<int> pagesSent;
 };
 
-Converted convert(const Bytes &stream) {
+Converted convert(const Bytes &stream, int copies = 1) {
     std::size_t at = 0;
     Converted converted;
     const ByteSource source = [&](unsigned char *bytes, std::size_t count) -> ssize_t {
@@ -117,19 +123,50 @@ Converted convert(const Bytes &stream) {
         converted.output.insert(converted.output.end(), bytes, bytes + count);
         return true;
     };
-    converted.result = convertJob(source, sink);
+    converted.result = convertJob(source, sink, copies, [&](int page) { converted.pagesSent.push_back(page); });
     return converted;
 }
 
-// The printer's raster frame for rows given as bytes (1 = black), built by hand.
+// A page row as the head prints it (576 dots, 1 = black): the page's middle under the
+// head's middle.
+Bytes onHead(const std::string &dots) {
+    const std::size_t width = dots.size();
+    const std::size_t used = std::min<std::size_t>(width, 576);
+    const std::size_t cropLeft = (width - used) / 2;
+    const std::size_t headLeft = (576 - used) / 2;
+    Bytes row(72, 0x00);
+    for (std::size_t x = 0; x < used; ++x) {
+        if (dots[cropLeft + x] != '#') continue;
+        row[(headLeft + x) / 8] |= static_cast<unsigned char>(0x80 >> ((headLeft + x) % 8));
+    }
+    return row;
+}
+
+// The printer's raster frame for head rows, built by hand: the rows as wide as the
+// rightmost black dot of the frame needs.
 Bytes frame(const std::vector<Bytes> &rows) {
+    std::size_t used = 1;
+    for (const Bytes &row : rows) {
+        for (std::size_t i = row.size(); i > used; --i) {
+            if (row[i - 1] != 0) {
+                used = i;
+                break;
+            }
+        }
+    }
     Bytes bytes{0x1D, 0x44, 0x01};
     for (const Bytes &row : rows) {
-        bytes.insert(bytes.end(), {0x15, 0x01, 0x16, static_cast<unsigned char>(row.size())});
-        bytes.insert(bytes.end(), row.begin(), row.end());
+        bytes.insert(bytes.end(), {0x15, 0x01, 0x16, static_cast<unsigned char>(used)});
+        bytes.insert(bytes.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(used));
     }
     bytes.insert(bytes.end(), {0x1D, 0x44, 0x00});
     return bytes;
+}
+
+Bytes frameOf(const std::vector<std::string> &pageRows) {
+    std::vector<Bytes> rows;
+    for (const std::string &dots : pageRows) rows.push_back(onHead(dots));
+    return frame(rows);
 }
 
 Bytes join(std::initializer_list<Bytes> parts) {
@@ -138,8 +175,11 @@ Bytes join(std::initializer_list<Bytes> parts) {
     return all;
 }
 
+Bytes feed(unsigned char dots) { return {0x1B, 0x4A, dots}; }
+
 const Bytes kInitialise{0x1B, 0x40};
 const Bytes kCut{0x1D, 0x56, 0x42, 0x00};
+const Bytes kTearBarFeed = feed(120);
 
 TEST(RasterFilter, SmallPageBecomesOneRasterFrameInBothModesAndPolarities) {
     const std::vector<std::string> rows{
@@ -147,8 +187,7 @@ TEST(RasterFilter, SmallPageBecomesOneRasterFrameInBothModesAndPolarities) {
         "################",
         "#..............#",
     };
-    const Bytes expected =
-        join({kInitialise, frame({{0xAA, 0x55}, {0xFF, 0xFF}, {0x80, 0x01}}), kCut});
+    const Bytes expected = join({kInitialise, frameOf(rows), kCut});
     for (cups_cspace_t space : {CUPS_CSPACE_K, CUPS_CSPACE_W}) {
         for (cups_mode_t mode : {CUPS_RASTER_WRITE, CUPS_RASTER_WRITE_COMPRESSED}) {
             Page page{rows};
@@ -161,8 +200,10 @@ TEST(RasterFilter, SmallPageBecomesOneRasterFrameInBothModesAndPolarities) {
     }
 }
 
-TEST(RasterFilter, BlankRowsAtTheBottomAreLeftOutAndOthersKept) {
-    Page page{{
+// White at the top of a page is left out, white within it is fed (ESC J), white at the
+// bottom is left out; with the full page length chosen, all of it is fed.
+TEST(RasterFilter, BlankPaperIsFedNotPrinted) {
+    const std::vector<std::string> rows{
         "........",
         "#.......",
         "........",
@@ -171,10 +212,26 @@ TEST(RasterFilter, BlankRowsAtTheBottomAreLeftOutAndOthersKept) {
         "........",
         "........",
         "........",
-    }};
-    const Converted converted = convert(rasterStream({page}, 8));
+    };
+    Page page{rows};
+    const Converted printed = convert(rasterStream({page}, 8));
+    ASSERT_TRUE(printed.result.ok) << printed.result.error;
+    EXPECT_EQ(printed.output, join({kInitialise, frameOf({rows[1]}), feed(2), frameOf({rows[4]}), kCut}));
+
+    page.length = 1;
+    const Converted full = convert(rasterStream({page}, 8));
+    ASSERT_TRUE(full.result.ok) << full.result.error;
+    EXPECT_EQ(full.output,
+              join({kInitialise, feed(1), frameOf({rows[1]}), feed(2), frameOf({rows[4]}), feed(3), kCut}));
+}
+
+TEST(RasterFilter, ALongRunOfBlankRowsIsFedInStepsOf255Dots) {
+    std::vector<std::string> rows(602, "........");
+    rows.front() = rows.back() = "#.......";
+    const Converted converted = convert(rasterStream({Page{rows}}, 8));
     ASSERT_TRUE(converted.result.ok) << converted.result.error;
-    EXPECT_EQ(converted.output, join({kInitialise, frame({{0x00}, {0x80}, {0x00}, {0x00}, {0x01}}), kCut}));
+    EXPECT_EQ(converted.output, join({kInitialise, frameOf({rows.front()}), feed(255), feed(255), feed(90),
+                                      frameOf({rows.back()}), kCut}));
 }
 
 TEST(RasterFilter, AnAllWhitePageSendsNoPicture) {
@@ -183,16 +240,28 @@ TEST(RasterFilter, AnAllWhitePageSendsNoPicture) {
     EXPECT_EQ(converted.output, join({kInitialise, kCut}));
 }
 
-TEST(RasterFilter, TheRollWidthIsCutToTheHeadsMiddle576Dots) {
-    // 640 dots (80 mm): dots 32 to 607 lie under the head.
-    std::string row(640, '.');
-    row[31] = row[32] = row[607] = row[608] = '#';
-    const Converted converted = convert(rasterStream({Page{{row}}}, 640));
-    ASSERT_TRUE(converted.result.ok) << converted.result.error;
-    Bytes printed(72, 0x00);
-    printed.front() = 0x80;
-    printed.back() = 0x01;
-    EXPECT_EQ(converted.output, join({kInitialise, frame({printed}), kCut}));
+// 640 dots (80 mm): dots 32 to 607 lie under the head. 464 dots (58 mm, 384 printable):
+// the roll sits in the middle of the paper path, its dot 0 under head dot 56.
+TEST(RasterFilter, PagesArePlacedWithTheirMiddleUnderTheHeadsMiddle) {
+    std::string roll(640, '.');
+    roll[31] = roll[32] = roll[607] = roll[608] = '#';
+    Bytes rollRow(72, 0x00);
+    rollRow.front() = 0x80;
+    rollRow.back() = 0x01;
+    std::string narrow(464, '.');
+    narrow[40] = narrow[423] = '#';  // the first and last printable dots of a 58 mm roll
+    Bytes narrowRow(72, 0x00);
+    narrowRow[96 / 8] = 0x80;   // head dot 96
+    narrowRow[479 / 8] = 0x01;  // head dot 479
+    const struct {
+        std::string dots;
+        Bytes head;
+    } cases[] = {{roll, rollRow}, {narrow, narrowRow}};
+    for (const auto &c : cases) {
+        const Converted converted = convert(rasterStream({Page{{c.dots}}}, static_cast<unsigned>(c.dots.size())));
+        ASSERT_TRUE(converted.result.ok) << converted.result.error;
+        EXPECT_EQ(converted.output, join({kInitialise, frame({c.head}), kCut})) << c.dots.size() << " dots";
+    }
 }
 
 TEST(RasterFilter, DotsPastANarrowPagesEdgeStayWhite) {
@@ -201,42 +270,52 @@ TEST(RasterFilter, DotsPastANarrowPagesEdgeStayWhite) {
     page.colourSpace = CUPS_CSPACE_W;
     const Converted converted = convert(rasterStream({page}, 12));
     ASSERT_TRUE(converted.result.ok) << converted.result.error;
-    EXPECT_EQ(converted.output, join({kInitialise, frame({{0x80, 0x10}}), kCut}));
+    EXPECT_EQ(converted.output, join({kInitialise, frameOf({"#..........#"}), kCut}));
 }
 
 TEST(RasterFilter, LongPagesGoOutInFramesOf256Rows) {
     Page page{std::vector<std::string>(300, "#.......")};
     const Converted converted = convert(rasterStream({page}, 8));
     ASSERT_TRUE(converted.result.ok) << converted.result.error;
-    EXPECT_EQ(converted.output, join({kInitialise, frame(std::vector<Bytes>(256, {0x80})),
-                                      frame(std::vector<Bytes>(44, {0x80})), kCut}));
+    EXPECT_EQ(converted.output, join({kInitialise, frameOf(std::vector<std::string>(256, "#.......")),
+                                      frameOf(std::vector<std::string>(44, "#.......")), kCut}));
 }
 
-TEST(RasterFilter, CutAndDrawerOptionsPlaceTheirCommands) {
+TEST(RasterFilter, CutDrawerAndCopiesPlaceTheirCommands) {
     const Bytes pulsePin2{0x1B, 0x70, 0x00, 25, 250};
     const Bytes pulsePin5{0x1B, 0x70, 0x01, 25, 250};
-    const Bytes dot = frame({{0x80}});
+    const Bytes dot = frameOf({"#......."});
     struct Case {
         const char *name;
         unsigned cut, drawer, pin;
+        int copies;
         Bytes expected;  // for two one-row pages
     };
     const std::vector<Case> cases{
-        {"no cut", 0, 0, 0, join({kInitialise, dot, dot})},
-        {"cut at the end of the job", 1, 0, 0, join({kInitialise, dot, dot, kCut})},
-        {"cut after every page", 2, 0, 0, join({kInitialise, dot, kCut, dot, kCut})},
-        {"drawer before printing", 1, 1, 0, join({kInitialise, pulsePin2, dot, dot, kCut})},
-        {"drawer after printing, pin 5", 1, 2, 1, join({kInitialise, dot, dot, kCut, pulsePin5})},
-        {"unknown values do nothing", 9, 9, 0, join({kInitialise, dot, dot})},
+        {"no cut: fed to the tear bar", 0, 0, 0, 1, join({kInitialise, dot, dot, kTearBarFeed})},
+        {"cut at the end of the job", 1, 0, 0, 1, join({kInitialise, dot, dot, kCut})},
+        {"cut after every page", 2, 0, 0, 1, join({kInitialise, dot, kCut, dot, kCut})},
+        {"drawer before printing", 1, 1, 0, 1, join({kInitialise, pulsePin2, dot, dot, kCut})},
+        {"drawer after printing, pin 5", 1, 2, 1, 1, join({kInitialise, dot, dot, kCut, pulsePin5})},
+        {"unknown values do nothing but feed", 9, 9, 0, 1, join({kInitialise, dot, dot, kTearBarFeed})},
+        {"two copies, each cut", 1, 0, 0, 2, join({kInitialise, dot, dot, kCut, dot, dot, kCut})},
+        {"two copies, no cut: each fed", 0, 0, 0, 2,
+         join({kInitialise, dot, dot, kTearBarFeed, dot, dot, kTearBarFeed})},
+        {"two copies, cut after every page", 2, 0, 0, 2,
+         join({kInitialise, dot, kCut, dot, kCut, dot, kCut, dot, kCut})},
+        {"two copies, drawer once before", 1, 1, 0, 2, join({kInitialise, pulsePin2, dot, dot, kCut, dot, dot, kCut})},
+        {"two copies, drawer once after", 1, 2, 0, 2, join({kInitialise, dot, dot, kCut, dot, dot, kCut, pulsePin2})},
     };
     for (const Case &c : cases) {
         Page page{{"#......."}};
         page.cut = c.cut;
         page.drawer = c.drawer;
         page.pin = c.pin;
-        const Converted converted = convert(rasterStream({page, page}, 8));
+        const Converted converted = convert(rasterStream({page, page}, 8), c.copies);
         ASSERT_TRUE(converted.result.ok) << c.name << ": " << converted.result.error;
-        EXPECT_EQ(converted.result.pages, 2) << c.name;
+        EXPECT_EQ(converted.result.pages, 2 * c.copies) << c.name;
+        const std::vector<int> pagesSent = c.copies == 1 ? std::vector<int>{1, 2} : std::vector<int>{1, 2, 1, 2};
+        EXPECT_EQ(converted.pagesSent, pagesSent) << c.name;
         EXPECT_EQ(converted.output, c.expected) << c.name;
     }
 }
@@ -258,7 +337,7 @@ std::vector<BadStream> badStreams() {
     truncated.resize(truncated.size() - 2);
     Bytes trailingGarbage = onePage;
     trailingGarbage.insert(trailingGarbage.end(), 100, 0x5A);
-    return {
+    std::vector<BadStream> bad{
         {"not raster", Bytes{'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'}, "not a CUPS raster stream"},
         {"nothing at all", Bytes{}, "not a CUPS raster stream"},
         {"no page", rasterStream(std::vector<std::pair<cups_page_header2_t, Bytes>>{}), "no page"},
@@ -267,15 +346,15 @@ std::vector<BadStream> badStreams() {
              h.cupsBytesPerLine = 8;
          }),
          "1 bit per dot"},
-        {"RGB", withHeader([](auto &h) {
-             h.cupsColorSpace = CUPS_CSPACE_RGB;
+        {"RGB", withHeader([](auto &h) { h.cupsColorSpace = CUPS_CSPACE_RGB; }), "colour space 1"},
+        // A number that no colour space has: read as the number it is.
+        {"colour space 196608", withHeader([](auto &h) {
+             const std::uint32_t odd = 196608;
+             std::memcpy(&h.cupsColorSpace, &odd, sizeof odd);
          }),
-         "colour space 1"},
+         "colour space 196608"},
         {"300 dpi", withHeader([](auto &h) { h.HWResolution[0] = h.HWResolution[1] = 300; }), "300x300 dpi"},
-        {"no width", withHeader([](auto &h) {
-             h.cupsWidth = 0;
-         }),
-         "empty"},
+        {"no width", withHeader([](auto &h) { h.cupsWidth = 0; }), "empty"},
         {"far too wide", withHeader([](auto &h) {
              h.cupsWidth = 9000;
              h.cupsBytesPerLine = 1125;
@@ -291,6 +370,16 @@ std::vector<BadStream> badStreams() {
         {"rows missing", truncated, "ends after 2 of its 4 rows"},
         {"garbage after a page", trailingGarbage, "page header cannot be read"},
     };
+    // Two pages cut inside the second one's header, in either mode: page 2 is lost, and
+    // the job with it.
+    for (cups_mode_t mode : {CUPS_RASTER_WRITE, CUPS_RASTER_WRITE_COMPRESSED}) {
+        const Bytes first = rasterStream({Page{{"#......."}}}, 8, mode);
+        Bytes both = rasterStream({Page{{"#......."}}, Page{{".#......"}}}, 8, mode);
+        both.resize(first.size() + 100);
+        bad.push_back({mode == CUPS_RASTER_WRITE ? "cut in page 2's header" : "cut in page 2's header, compressed",
+                       both, "Page 2: the page header cannot be read"});
+    }
+    return bad;
 }
 
 TEST(RasterFilter, RefusesWhatItCannotPrintWithTheReason) {
@@ -327,15 +416,17 @@ Bytes readAll(const std::string &path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-FilterRun runFilter(const Bytes &stream, bool asFileArgument) {
+FilterRun runFilter(const Bytes &stream, bool asFileArgument, int copies = 1) {
     const std::string folder = testing::TempDir() + "/filter-run";
     std::filesystem::create_directories(folder);
     const std::string input = folder + "/job.ras";
     std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char *>(stream.data()),
                                                   static_cast<std::streamsize>(stream.size()));
-    const std::string command = std::string("'") + MTX_FILTER + "' 7 alice title 1 'MtxCut=EndOfJob'" +
-                                (asFileArgument ? " '" + input + "'" : " < '" + input + "'") + " > '" + folder +
-                                "/out' 2> '" + folder + "/err'";
+    const std::string output = " > '" + folder + "/out'";
+    const std::string command = "'" + std::string(MTX_FILTER) + "' 7 alice title " + std::to_string(copies) +
+                                " 'MtxCut=EndOfJob'" + (asFileArgument ? " '" + input + "'" : " < '" + input + "'") +
+                                output + " 2> '" + folder + "/err'";
+    std::filesystem::remove(folder + "/out");
     FilterRun run;
     run.status = std::system(command.c_str());
     run.out = readAll(folder + "/out");
@@ -344,7 +435,19 @@ FilterRun runFilter(const Bytes &stream, bool asFileArgument) {
     return run;
 }
 
-TEST(RasterFilterProgram, PrintsFromStandardInputOrAFileAndKeepsTheSdkLogOffItsOutput) {
+// Every line the filter writes for CUPS carries a CUPS prefix.
+std::vector<std::string> unmarkedLines(const std::string &err) {
+    std::vector<std::string> unmarked;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        bool marked = false;
+        for (const char *prefix : {"DEBUG: ", "INFO: ", "ERROR: ", "PAGE: "}) marked = marked || line.rfind(prefix, 0) == 0;
+        if (!marked) unmarked.push_back(line);
+    }
+    return unmarked;
+}
+
+TEST(RasterFilterProgram, PrintsFromStandardInputOrAFileWithTheSdkLogAsDebugLines) {
     // A log file the filter cannot open makes the SDK complain on standard output.
     std::filesystem::remove_all("/tmp/kvexLog.log");
     std::filesystem::create_directory("/tmp/kvexLog.log");
@@ -352,20 +455,63 @@ TEST(RasterFilterProgram, PrintsFromStandardInputOrAFileAndKeepsTheSdkLogOffItsO
     for (bool asFile : {false, true}) {
         const FilterRun run = runFilter(stream, asFile);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, join({kInitialise, frame({{0x80}}), kCut})) << (asFile ? "file" : "stdin");
-        EXPECT_THAT(run.err, HasSubstr("DoLog()"));
+        EXPECT_EQ(run.out, join({kInitialise, frameOf({"#......."}), kCut})) << (asFile ? "file" : "stdin");
+        EXPECT_THAT(run.err, HasSubstr("DEBUG: DoLog()"));
+        EXPECT_THAT(unmarkedLines(run.err), ::testing::IsEmpty());
     }
     std::filesystem::remove_all("/tmp/kvexLog.log");
+}
+
+// CUPS counts the job's pages from the PAGE lines; the copies are the filter's own.
+TEST(RasterFilterProgram, PrintsTheCopiesAndReportsEachPageSent) {
+    const Bytes stream = rasterStream({Page{{"#......."}}, Page{{".#......"}}}, 8);
+    const FilterRun run = runFilter(stream, false, 2);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Bytes copy = join({frameOf({"#......."}), frameOf({".#......"}), kCut});
+    EXPECT_EQ(run.out, join({kInitialise, copy, copy}));
+    EXPECT_THAT(run.err, HasSubstr("PAGE: 1 1\nPAGE: 2 1\nPAGE: 1 1\nPAGE: 2 1\n"));
+    EXPECT_THAT(run.err, HasSubstr("INFO: 4 page(s) sent to the printer"));
 }
 
 TEST(RasterFilterProgram, RefusalsAreCupsErrorLinesAndAFailingStatus) {
     for (const BadStream &bad : badStreams()) {
         const FilterRun run = runFilter(bad.stream, false);
         ASSERT_TRUE(WIFEXITED(run.status)) << bad.name << " died: " << run.status;
-        EXPECT_NE(WEXITSTATUS(run.status), 0) << bad.name;
-        EXPECT_THAT(run.err, StartsWith("ERROR: ")) << bad.name;
+        EXPECT_EQ(WEXITSTATUS(run.status), 1) << bad.name;
+        EXPECT_THAT(run.err, ::testing::ContainsRegex("(^|\n)ERROR: ")) << bad.name;
         EXPECT_THAT(run.err, HasSubstr(bad.reason)) << bad.name;
     }
+}
+
+// The printer's end of the pipe is closed: an ERROR line and status 1, not a death by
+// SIGPIPE.
+TEST(RasterFilterProgram, AReaderThatClosedIsAFailedJob) {
+    const std::string folder = testing::TempDir() + "/filter-closed";
+    std::filesystem::create_directories(folder);
+    const Bytes stream = rasterStream({Page{{"########"}}}, 8);
+    std::ofstream(folder + "/job.ras", std::ios::binary)
+        .write(reinterpret_cast<const char *>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    int printer[2];
+    ASSERT_EQ(::pipe(printer), 0);
+    ::close(printer[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(printer[1], STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) _exit(100);
+        // The test's own SIGPIPE disposition must not be what decides.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execl(MTX_FILTER, MTX_FILTER, "7", "alice", "title", "1", "", (folder + "/job.ras").c_str(),
+                static_cast<char *>(nullptr));
+        _exit(101);
+    }
+    ::close(printer[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const Bytes err = readAll(folder + "/err");
+    const std::string text(err.begin(), err.end());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_THAT(text, HasSubstr("ERROR: The printer's data cannot be written"));
 }
 
 TEST(RasterFilterProgram, WrongArgumentsGiveTheUsage) {

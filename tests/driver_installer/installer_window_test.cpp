@@ -3,6 +3,7 @@
 // the codes a test chooses.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -160,7 +162,8 @@ struct Window {
 
 std::string usbQueueCall(const StubSystem &system, const std::string &uri) {
     return "lpadmin -p Vorn_Printer_MTX-R410 -E -v " + uri + " -P " + system.folder("ppd") +
-           "/mtx-r410.ppd -D Vorn Printer MTX-R410 -o printer-is-shared=false";
+           "/mtx-r410.ppd -D Vorn Printer MTX-R410 -o printer-is-shared=false -o cpi-default=17 -o lpi-default=8 "
+           "-o orientation-requested-default=3 -o print-scaling-default=auto";
 }
 
 TEST(DriverInstallerWindow, OpensWithTheTermsAndTheInstallButtonFollowsTheBox) {
@@ -205,7 +208,7 @@ TEST(DriverInstallerWindow, UsbInstallRunsPortDriverAndQueueInOrderAndEnds) {
                 ElementsAre("install -D -m 0644 " + system.driverFile("70-mtx-r410.rules") + " " +
                                 system.folder("rules.d") + "/70-mtx-r410.rules",
                             "udevadm control --reload",
-                            "udevadm trigger --action=add --subsystem-match=usb --attr-match=idVendor=0483",
+                            "udevadm trigger --action=add --subsystem-match=usb --attr-match=idVendor=0483 --attr-match=idProduct=57[24]0",
                             "install -D -m 0755 " + system.driverFile("rastertomtxr410") + " " +
                                 system.folder("filter") + "/rastertomtxr410",
                             "install -D -m 0644 " + system.driverFile("mtx-r410.ppd") + " " + system.folder("ppd") +
@@ -234,7 +237,7 @@ TEST(DriverInstallerWindow, ANetworkPrinterNeedsNoUdevAndPrintsOverPort9100) {
     const std::vector<std::string> calls = system.calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_THAT(calls[0], HasSubstr("/rastertomtxr410"));
-    EXPECT_EQ(calls[2], usbQueueCall(system, "socket://192.0.2.7:9100"));
+    EXPECT_EQ(calls[2], usbQueueCall(system, "socket://192.0.2.7:9100/?snmp=false"));
 }
 
 struct StepFailure {
@@ -438,6 +441,49 @@ TEST(DriverInstallerProgram, HelpNamesTheOptionsAndABadAddressStopsBeforeAnythin
     const int status = std::system(bad.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// Started by a user, the program runs itself through pkexec with its own arguments; when
+// the authorisation is refused or pkexec is missing, it says that it needs the
+// administrator and stops before any step. Run as nobody, over stub pkexec programs.
+TEST(DriverInstallerProgram, WithoutRootItRunsItselfThroughPkexecOrSaysItNeedsTheAdministrator) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    const std::string folder = (std::filesystem::path(testing::TempDir()) / "varaset-as-user").lexically_normal();
+    std::filesystem::remove_all(folder);
+    for (const char *sub : {"grants", "declines", "none"}) std::filesystem::create_directories(folder + "/" + sub);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    auto writeStub = [&](const std::string &path, const std::string &body) {
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+    };
+    writeStub(folder + "/grants/pkexec", "echo \"$@\" > '" + folder + "/ran'; exit 0");
+    writeStub(folder + "/declines/pkexec", "exit 126");
+    const std::string program = std::filesystem::canonical(VARASET).string();
+    struct Case {
+        const char *stubs;
+        int status;
+        bool toldToAskTheAdministrator;
+    };
+    for (const Case &c : {Case{"grants", 0, false}, Case{"declines", 1, true}, Case{"none", 1, true}}) {
+        std::filesystem::remove(folder + "/ran");
+        const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups env PATH='" + folder + "/" +
+                                    c.stubs + ":/usr/bin:/bin' '" + program +
+                                    "' --unattended --network 127.0.0.1 2> '" + folder + "/err' > /dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.stubs;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.stubs;
+        std::ifstream err(folder + "/err");
+        const std::string told((std::istreambuf_iterator<char>(err)), {});
+        EXPECT_EQ(told.find("precisa da permissão do administrador") != std::string::npos, c.toldToAskTheAdministrator)
+            << c.stubs << ": " << told;
+        std::ifstream ran(folder + "/ran");
+        std::string arguments;
+        std::getline(ran, arguments);
+        EXPECT_EQ(arguments, c.status == 0 ? program + " --unattended --network 127.0.0.1" : "") << c.stubs;
+    }
 }
 
 }  // namespace

@@ -124,6 +124,11 @@ for build in "$@"; do
     for file in mtx-r410.ppd 70-mtx-r410.rules; do
       expect_entry "$driver" "-rw-r--r-- ./usr/lib/mtx-r410-driver-installer/Driver/$file"
     done
+    policy=usr/share/polkit-1/actions/com.vorn.mtx-r410.varaset.policy
+    expect_entry "$driver" "-rw-r--r-- ./$policy"
+    dpkg-deb -x "$driver" "$unpacked"
+    grep -q '>/usr/lib/mtx-r410-driver-installer/Varaset<' "$unpacked/$policy" ||
+      fail "the driver installer's polkit policy does not name /usr/lib/mtx-r410-driver-installer/Varaset"
   fi
   rm -rf "$unpacked"
 done
