@@ -40,7 +40,13 @@ Script loaded(const std::string &content) {
 
 TEST(Script, WorkedExampleReadsSectionBySection) {
     Script script = loaded(kExample);
-    script.Save_Inst_Dir("/opt/Driver MTXR", "/tmp/install.ini");
+    std::string saved;
+    EXPECT_TRUE(script.Save_Inst_Dir("/opt/Driver MTXR", [&](const std::string &text) {
+        saved = text;
+        return true;
+    }));
+    EXPECT_EQ(saved, script.text());
+    EXPECT_TRUE(saved.ends_with("[InstDir]\r\n/opt/Driver MTXR\r\n"));
     EXPECT_EQ(list(script, "[Fonts]"), std::vector<std::string>{"\\fontes\\mtxfont.ttf"});
     EXPECT_EQ(list(script, "[execW764]"),
               (std::vector<std::string>{"Instalar o driver USB da impressora?", "\\driver\\setup64.exe"}));
@@ -141,9 +147,10 @@ TEST(Script, LoadsAnyLineEndAndRefusesAMissingFile) {
 
 TEST(Script, InstallingAgainLeavesOneInstDirWithTheLastFolder) {
     const std::string path = "/tmp/install_again.ini";
+    auto save = [&](const std::string &text) { return static_cast<bool>(std::ofstream(path, std::ios::binary | std::ios::trunc) << text); };
     Script script = loaded(kExample);
-    script.Save_Inst_Dir("/opt/first", path);
-    script.Save_Inst_Dir("/opt/second", path);
+    EXPECT_TRUE(script.Save_Inst_Dir("/opt/first", save));
+    EXPECT_TRUE(script.Save_Inst_Dir("/opt/second", save));
     Script reread;
     ASSERT_TRUE(reread.LoadIniFile(path));
     std::size_t headers = 0;
@@ -151,7 +158,7 @@ TEST(Script, InstallingAgainLeavesOneInstDirWithTheLastFolder) {
     EXPECT_EQ(headers, 1u);
     EXPECT_EQ(reread.INIFILE.back(), "/opt/second");
     EXPECT_EQ(reread.INIFILE[reread.INIFILE.size() - 2], "[InstDir]");
-    EXPECT_THROW(script.Save_Inst_Dir("/opt/x", "/nonexistent/dir/install.ini"), std::runtime_error);
+    EXPECT_FALSE(script.Save_Inst_Dir("/opt/x", [](const std::string &) { return false; }));
 }
 
 TEST(PackageName, VersionAndFamily) {
