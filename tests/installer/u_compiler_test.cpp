@@ -106,6 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Erro em install.ini String Expected, Found :"},
                       SyntaxCase{"AccentedLetter", "[Fonts]\r\n\\fonte\xE7\x61.ttf\r\n[X]\r\n", {"\\fonte"},
                                  "Erro em install.ini String Expected, Found \xE7"},
+                      SyntaxCase{"Utf8TwoBytes", "[Fonts]\r\n\\a\r\n\xC3\xA9.ttf\r\n[X]\r\n", {"\\a"},
+                                 "Erro em install.ini String Expected, Found \xC3\xA9"},
+                      SyntaxCase{"Utf8ThreeBytes", "[Fonts]\r\n\\pre\xE2\x82\xAC\r\n[X]\r\n", {"\\pre"},
+                                 "Erro em install.ini String Expected, Found \xE2\x82\xAC"},
+                      SyntaxCase{"Utf8FourBytes", "[Fonts]\r\n\xF0\x9F\x96\xA8\r\n[X]\r\n", {},
+                                 "Erro em install.ini String Expected, Found \xF0\x9F\x96\xA8"},
                       SyntaxCase{"ListAtTheEndWithNoHeaderAfter", "[Fonts]\r\n\\a.ttf\r\n", {"\\a.ttf"},
                                  "Erro em install.ini String Expected, Found "}),
     [](const ::testing::TestParamInfo<SyntaxCase> &row) { return std::string(row.param.name); });
