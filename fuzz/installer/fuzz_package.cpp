@@ -125,8 +125,16 @@ void makePackage(FuzzedDataProvider &input) {
             break;
         }
         default: {
-            std::ofstream(path, std::ios::binary) << input.ConsumeRandomLengthString(64);
-            chmod(path.c_str(), input.ConsumeIntegral<std::uint16_t>() & 07777);
+            // Made new, never through a link of the package made before under this name:
+            // that one may lead anywhere on the machine.
+            const std::string content = input.ConsumeRandomLengthString(64);
+            const mode_t mode = input.ConsumeIntegral<std::uint16_t>() & 07777;
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                const bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+                if (!written || fchmod(fd, mode) != 0) std::abort();
+                close(fd);
+            }
             break;
         }
         }
@@ -157,7 +165,9 @@ void makePackage(FuzzedDataProvider &input) {
         }
     }
     script += input.ConsumeRemainingBytesAsString();
-    std::ofstream(s.medium + "/install.ini", std::ios::binary) << script;
+    const int fd = open((s.medium + "/install.ini").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) std::abort();
+    close(fd);
 }
 
 // The package's programs are not run; the installer still believes it runs from the
@@ -249,17 +259,32 @@ void chownTree(const std::string &folder) {
 
 }  // namespace
 
+void unmountScratch() {
+    umount2(scratch().top.c_str(), MNT_DETACH);
+    rmdir(scratch().top.c_str());
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The trace log stays off: the fuzz run leaves no file of its own behind.
     installer::logSettings() = {};
+    // As root, the whole scratch folder is a file system in memory, in a mount namespace of
+    // this process's own: the registry's and the copies' flushes cost nothing, and nothing
+    // of it is seen outside. Otherwise it stays on the disk.
+    if (asRoot() && unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        fs::create_directories(scratch().top);
+        if (mount("fuzz-package", scratch().top.c_str(), "tmpfs", 0, "size=64m,mode=0755") == 0) std::atexit(unmountScratch);
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const Scratch &s = scratch();
     std::error_code error;
-    fs::remove_all(s.top, error);
+    // Emptied, not removed: it may be the mount point of the scratch file system.
+    for (const char *folder : {"/root", "/medium", "/canary"}) fs::remove_all(s.top + folder, error);
     fs::create_directories(s.root);
+    // Only root writes here; nobody passes through to its own folders.
+    chmod(s.top.c_str(), 0755);
     makeCanary();
     FuzzedDataProvider input(data, size);
     makePackage(input);
@@ -290,6 +315,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         std::abort();
     }
-    fs::remove_all(s.top, error);
     return 0;
 }
