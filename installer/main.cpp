@@ -36,12 +36,14 @@ constexpr const char *kHelp =
     "  --root DIR           puts every system folder, the registry store and the temporary\n"
     "                       folder under DIR (a staging install); a removal needs the same\n"
     "                       --root\n"
+    "  --copy-folder DIR    (set by a removal for the copy of the installer it starts: the\n"
+    "                       private folder that copy runs from)\n"
     "  --restart-deletions  deletes the files and folders whose deletion was put off until\n"
     "                       the next restart, then ends (run once at boot)\n"
     "  --help               shows this text\n"
     "\n"
     "Environment: INSTALL_LOG=LEVEL (1 to 3) writes the trace log, to INSTALL_LOG_FILE or\n"
-    "install_log.txt in the temporary folder.\n";
+    "install_log.txt in the temporary folder (under --root DIR when given).\n";
 
 struct CommandLine {
     bool help = false;
@@ -49,6 +51,7 @@ struct CommandLine {
     bool restartDeletions = false;
     std::string root;
     std::string baseFolder;
+    std::string copyFolder;
     std::vector<std::string> arguments;
     std::string error;
 };
@@ -74,6 +77,8 @@ CommandLine parse(int argc, char **argv) {
             value(line.root);
         } else if (argument == "--base-folder") {
             value(line.baseFolder);
+        } else if (argument == "--copy-folder") {
+            value(line.copyFolder);
         } else if (argument.rfind("--", 0) == 0) {
             line.error = "unknown option " + argument;
         } else {
@@ -91,7 +96,7 @@ int restartDeletions(installer::LinuxPlatform &platform) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     const CommandLine line = parse(argc, argv);
     if (line.help) {
         std::fputs(kHelp, stdout);
@@ -101,13 +106,19 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "install: %s (see install --help)\n", line.error.c_str());
         return 2;
     }
-    installer::logSettings() = installer::logSettingsFromEnvironment();
     // The removal's copy gets the same root, resolved: it may start in another folder.
     const std::string root = installer::canonicalFolder(line.root);
     installer::LinuxPlatform host(root);
+    // The trace goes to the run's temporary folder, under the root of a staging run.
+    const std::string tempFolder = host.platform().folders.temp;
+    installer::logSettings() = installer::logSettingsFromEnvironment(tempFolder);
+    if (installer::logSettings().LOG__ON) host.platform().files.createFolder(tempFolder);
     if (line.restartDeletions) return restartDeletions(host);
 
-    installer::RunOptions options{line.arguments, {}, line.baseFolder, line.unattended};
+    // A base folder as typed ("relbase/") would be registered and linked as typed: usable
+    // only from this working folder.
+    const std::string baseFolder = installer::canonicalFolder(line.baseFolder);
+    installer::RunOptions options{line.arguments, {}, baseFolder, line.unattended, line.copyFolder};
     if (line.unattended) options.copyArguments.push_back("--unattended");
     if (!root.empty()) options.copyArguments.insert(options.copyArguments.end(), {"--root", root});
 
@@ -131,4 +142,16 @@ int main(int argc, char **argv) {
     engine = std::make_unique<installer::Installer>(host.platform(), questions, *view, clock, options);
     F_Install.show();
     return application.exec();
+}
+
+int main(int argc, char **argv) {
+    // Every failure is a message and an exit code.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "install: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "install: unexpected failure\n");
+    }
+    return 1;
 }

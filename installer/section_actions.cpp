@@ -18,6 +18,9 @@ std::string trimmed(const std::string &text) {
 }  // namespace
 
 bool Installer::leavesItsFolder(const std::string &scriptEntry) const {
+    // Entries begin with a backslash: without it, the name would run on from the folder's
+    // own name into a sibling folder ("2\data.bin" after "/opt/Vorn/Driver").
+    if (scriptEntry.empty() || scriptEntry.front() != '\\') return true;
     const std::string path = hostPath(scriptEntry);
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -32,9 +35,12 @@ std::string Installer::join(const std::string &folder, const std::string &script
     return folder + hostPath(scriptEntry);
 }
 
-std::string Installer::fileName(const std::string &path) const {
-    const std::string host = hostPath(path);
-    return host.substr(host.find_last_of(platform_.separator) + 1);
+std::string Installer::entryName(const std::string &scriptEntry) const {
+    return scriptEntry.substr(scriptEntry.find_last_of('\\') + 1);
+}
+
+std::string Installer::hostName(const std::string &path) const {
+    return path.substr(path.find_last_of(platform_.separator) + 1);
 }
 
 std::string Installer::parentFolder(const std::string &path) const {
@@ -43,9 +49,10 @@ std::string Installer::parentFolder(const std::string &path) const {
 }
 
 std::string Installer::linkName(const std::string &entry) const {
-    const std::string name = fileName(entry);
+    // A leading dot starts a hidden name, not an extension: ".tool" keeps it.
+    const std::string name = entryName(entry);
     const std::size_t dot = name.find_last_of('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + platform_.links.extension();
+    return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + platform_.links.extension();
 }
 
 bool Installer::ask(const std::string &message, unsigned buttons) {
@@ -53,10 +60,12 @@ bool Installer::ask(const std::string &message, unsigned buttons) {
     return state_.RESPONSE == kAnswerYes;
 }
 
-bool Installer::refuseOutsidePath(const std::string &header, const std::string &entry, Mode mode) {
-    if (!leavesItsFolder(entry)) return false;
-    // A ".." would reach past the package's folders: an installation stops, a removal
-    // reports the entry and deletes nothing for it.
+bool Installer::refuseOutsidePath(const std::string &header, const std::string &entry, Mode mode,
+                                  const std::string &folder) {
+    // The ".." test names the fault for the user; the guard is the resolution beneath the
+    // folder, which also catches a link of the package that leads out.
+    if (!leavesItsFolder(entry) && (folder.empty() || platform_.files.staysBeneath(folder, hostPath(entry)))) return false;
+    // An installation stops, a removal reports the entry and does nothing for it.
     const std::string text = "Caminho fora do pacote recusado " + header + " " + entry;
     if (mode == Mode::Install) throw InstallError(text);
     state_.report.push_back(text);
@@ -64,12 +73,12 @@ bool Installer::refuseOutsidePath(const std::string &header, const std::string &
 }
 
 template <typename Act>
-void Installer::forEachEntry(const std::string &header, Act act) {
+void Installer::forEachEntry(const std::string &header, const std::string &folder, Act act) {
     if (script_.PosInFile(header) < 0) return;
     for (;;) {
         const std::string entry = script_.GetString();
         if (!Script::IsValidData(entry)) return;
-        if (refuseOutsidePath(header, entry, state_._MODE)) continue;
+        if (refuseOutsidePath(header, entry, state_._MODE, folder)) continue;
         act(entry);
     }
 }
@@ -79,8 +88,8 @@ void Installer::forEachEntry(const std::string &header, Act act) {
 void Installer::Install_Fonts() {
     _LOG(2, "->Install_Fonts");
     bool copied = false;
-    forEachEntry("[Fonts]", [&](const std::string &entry) {
-        if (!Copy2Fonts(join(SOURCEDIR, entry))) throw InstallError("Erro instalando [Fonts]" + entry);
+    forEachEntry("[Fonts]", SOURCEDIR, [&](const std::string &entry) {
+        if (!Copy2Fonts(SOURCEDIR, entry)) throw InstallError("Erro instalando [Fonts]" + entry);
         copied = true;
     });
     if (copied) platform_.files.fontsChanged(platform_.folders.fonts);
@@ -90,8 +99,8 @@ void Installer::Install_Fonts() {
 void Installer::Uninstall_Fonts() {
     _LOG(2, "->Uninstall_Fonts");
     bool removed = false;
-    forEachEntry("[Fonts]", [&](const std::string &entry) {
-        const std::string name = fileName(entry);
+    forEachEntry("[Fonts]", "", [&](const std::string &entry) {
+        const std::string name = entryName(entry);
         if (!DelFont(name)) state_.report.push_back("Operação pendente = Remoção [Fonts] " + name);
         removed = true;
     });
@@ -105,14 +114,14 @@ void Installer::Install_System() {
     _LOG(2, "->Install_System");
     if (OS >= COSWIN95 && OS <= COSWIN98SE) throw InstallError("Win9x não suportado");
     bool copied = false;
-    forEachEntry("[System32]", [&](const std::string &entry) {
+    forEachEntry("[System32]", SOURCEDIR, [&](const std::string &entry) {
         copied = true;
-        if (!Copy2System(join(SOURCEDIR, entry))) throw InstallError("Erro instalando [System32] " + entry);
+        if (!Copy2System(SOURCEDIR, entry)) throw InstallError("Erro instalando [System32] " + entry);
     });
     if (IS64) {
-        forEachEntry("[system64]", [&](const std::string &entry) {
+        forEachEntry("[system64]", SOURCEDIR, [&](const std::string &entry) {
             copied = true;
-            if (!Copy2System64(join(SOURCEDIR, entry))) throw InstallError("Erro instalando [System64]" + entry);
+            if (!Copy2System64(SOURCEDIR, entry)) throw InstallError("Erro instalando [System64]" + entry);
         });
     }
     if (copied) platform_.files.librariesChanged();
@@ -122,14 +131,14 @@ void Installer::Install_System() {
 void Installer::Uninstall_System() {
     _LOG(2, "->Uninstall_System");
     bool removed = false;
-    forEachEntry("[system32]", [&](const std::string &entry) {
+    forEachEntry("[system32]", "", [&](const std::string &entry) {
         removed = true;
-        if (!DelSystem(fileName(entry))) state_.report.push_back("Operação pendente = Remoção [system32]" + entry);
+        if (!DelSystem(entryName(entry))) state_.report.push_back("Operação pendente = Remoção [system32]" + entry);
     });
     if (IS64) {
-        forEachEntry("[system64]", [&](const std::string &entry) {
+        forEachEntry("[system64]", "", [&](const std::string &entry) {
             removed = true;
-            if (!DelSystem64(fileName(entry))) state_.report.push_back("Operação pendente = Remoção [system64]" + entry);
+            if (!DelSystem64(entryName(entry))) state_.report.push_back("Operação pendente = Remoção [system64]" + entry);
         });
     }
     if (removed) platform_.files.librariesChanged();
@@ -156,12 +165,15 @@ void Installer::Do_Execs(Mode _MODE) {
             const bool yes = ask("***ATENÇÂO***\r\n" + message, kYes | kNo);
             const std::string command = script_.GetString();
             if (!Script::IsValidData(command)) break;
-            if (!yes || refuseOutsidePath(section, command, _MODE)) continue;
+            if (!yes || refuseOutsidePath(section, command, _MODE, SOURCEDIR)) continue;
             view_.setBusy(true);
-            const std::string program = join(SOURCEDIR, command);
+            // The program that runs is the one the entry resolves to beneath the folder.
+            const std::string resolved = platform_.files.resolveBeneath(SOURCEDIR, hostPath(command));
+            const std::string program = resolved.empty() ? join(SOURCEDIR, command) : resolved;
             if (Exec(program, "", "", true)) continue;
-            if (_MODE == Mode::Install) throw InstallError("Erro executando " + fileName(program));
-            state_.report.push_back("Erro executando " + fileName(program));
+            const std::string name = hostName(join(SOURCEDIR, command));
+            if (_MODE == Mode::Install) throw InstallError("Erro executando " + name);
+            state_.report.push_back("Erro executando " + name);
         }
     }
     _LOG(1, "<-Do_Execs");
@@ -171,8 +183,8 @@ void Installer::Do_Execs(Mode _MODE) {
 
 void Installer::Install_Desktop() {
     _LOG(2, "->Install_Desktop");
-    forEachEntry("[Desktop]", [&](const std::string &entry) {
-        if (!ask("Criar atalho no Desktop para " + fileName(entry) + " ?", kYes | kNo)) return;
+    forEachEntry("[Desktop]", TARGETDIR, [&](const std::string &entry) {
+        if (!ask("Criar atalho no Desktop para " + entryName(entry) + " ?", kYes | kNo)) return;
         if (!Copy2Desktop(join(TARGETDIR, entry))) throw InstallError("Erro instalando [Desktop]" + entry);
     });
     _LOG(1, "<-Install_Desktop");
@@ -180,8 +192,8 @@ void Installer::Install_Desktop() {
 
 void Installer::Install_Start() {
     _LOG(2, "->Install_Start");
-    forEachEntry("[Start]", [&](const std::string &entry) {
-        if (!ask("Adicionar " + fileName(entry) + " ao Menu Iniciar ?", kYes | kNo)) return;
+    forEachEntry("[Start]", TARGETDIR, [&](const std::string &entry) {
+        if (!ask("Adicionar " + entryName(entry) + " ao Menu Iniciar ?", kYes | kNo)) return;
         if (!Copy2Start(join(TARGETDIR, entry))) throw InstallError("Erro instalando [Start]" + entry);
     });
     _LOG(1, "<-Install_Start");
@@ -189,8 +201,8 @@ void Installer::Install_Start() {
 
 void Installer::Install_StartUp() {
     _LOG(2, "->Install_StartUp");
-    forEachEntry("[StartUp]", [&](const std::string &entry) {
-        if (!ask("Iniciar Automaticamente " + fileName(entry) + " ?", kYes | kNo)) return;
+    forEachEntry("[StartUp]", TARGETDIR, [&](const std::string &entry) {
+        if (!ask("Iniciar Automaticamente " + entryName(entry) + " ?", kYes | kNo)) return;
         if (!Copy2StartUp(join(TARGETDIR, entry))) throw InstallError("Erro instalando [StartUp]" + entry);
     });
     _LOG(1, "<-Install_StartUp");
@@ -198,7 +210,7 @@ void Installer::Install_StartUp() {
 
 void Installer::Uninstall_Desktop() {
     _LOG(2, "->Uninstall_Desktop");
-    forEachEntry("[Desktop]", [&](const std::string &entry) {
+    forEachEntry("[Desktop]", "", [&](const std::string &entry) {
         const std::string link = linkName(entry);
         if (!DelDesktop(link)) state_.report.push_back("Operação pendente = Remoção [Desktop] " + link);
     });
@@ -207,7 +219,7 @@ void Installer::Uninstall_Desktop() {
 
 void Installer::Uninstall_Start() {
     _LOG(2, "->Uninstall_Start");
-    forEachEntry("[Start]", [&](const std::string &entry) {
+    forEachEntry("[Start]", "", [&](const std::string &entry) {
         const std::string link = linkName(entry);
         if (!DelStart(link)) state_.report.push_back("Operação pendente = Remoção [Start] " + link);
     });
@@ -217,7 +229,7 @@ void Installer::Uninstall_Start() {
 
 void Installer::Uninstall_StartUp() {
     _LOG(2, "->Uninstall_StartUp");
-    forEachEntry("[StartUp]", [&](const std::string &entry) {
+    forEachEntry("[StartUp]", "", [&](const std::string &entry) {
         const std::string link = linkName(entry);
         if (!DelStartUp(link)) state_.report.push_back("Operação pendente = Remoção [StartUp] " + link);
     });
@@ -226,8 +238,8 @@ void Installer::Uninstall_StartUp() {
 
 void Installer::Proccess_CleanUp(const std::string &CLEANDIR) {
     _LOG(2, "->Proccess_CleanUp");
-    forEachEntry("[CleanUp]", [&](const std::string &entry) {
-        if (!_DelFile(join(CLEANDIR, entry))) {
+    forEachEntry("[CleanUp]", CLEANDIR, [&](const std::string &entry) {
+        if (!deleteEntry(CLEANDIR, entry)) {
             throw InstallError("Operação pendente = Remoção [CleanUp]" + CLEANDIR + hostPath(entry));
         }
     });
@@ -236,91 +248,139 @@ void Installer::Proccess_CleanUp(const std::string &CLEANDIR) {
 
 // Destinations.
 
-namespace {
-
-bool copyInto(Files &files, const std::string &folder, char separator, const std::string &file, const std::string &name) {
-    return files.createFolder(folder) && files.copyFile(file, folder + separator + name);
+bool Installer::copyEntryInto(const std::string &folder, const std::string &SOURCE, const std::string &ENTRY) {
+    DESTFILE = folder + platform_.separator + entryName(ENTRY);
+    return platform_.files.createFolder(folder) && platform_.files.copyFileBeneath(SOURCE, hostPath(ENTRY), DESTFILE);
 }
 
-}  // namespace
-
-bool Installer::Copy2Fonts(const std::string &FILENAME) {
+bool Installer::Copy2Fonts(const std::string &SOURCE, const std::string &ENTRY) {
     _LOG(2, "->Copy2Fonts");
-    DESTFILE = platform_.folders.fonts + platform_.separator + fileName(FILENAME);
-    const bool ok = copyInto(platform_.files, platform_.folders.fonts, platform_.separator, FILENAME, fileName(FILENAME));
+    const bool ok = copyEntryInto(platform_.folders.fonts, SOURCE, ENTRY);
     _LOG(1, "<-Copy2Fonts " + DESTFILE);
     return ok;
 }
 
 bool Installer::DelFont(const std::string &FILENAME) {
-    return _DelFile(platform_.folders.fonts + platform_.separator + FILENAME);
+    _LOG(2, "->DelFont");
+    const bool result = _DelFile(platform_.folders.fonts + platform_.separator + FILENAME);
+    _LOG(1, "<-DelFont " + FILENAME);
+    return result;
 }
 
-bool Installer::Copy2System(const std::string &FILENAME) {
+bool Installer::Copy2System(const std::string &SOURCE, const std::string &ENTRY) {
     _LOG(2, "->Copy2System");
-    DESTFILE = platform_.folders.system + platform_.separator + fileName(FILENAME);
-    const bool ok = copyInto(platform_.files, platform_.folders.system, platform_.separator, FILENAME, fileName(FILENAME));
+    const bool ok = copyEntryInto(platform_.folders.system, SOURCE, ENTRY);
     _LOG(1, "<-Copy2System " + DESTFILE);
     return ok;
 }
 
 bool Installer::DelSystem(const std::string &FILENAME) {
-    return _DelFile(platform_.folders.system + platform_.separator + FILENAME);
+    _LOG(2, "->DelSystem");
+    const bool result = _DelFile(platform_.folders.system + platform_.separator + FILENAME);
+    _LOG(1, "<-DelSystem " + FILENAME);
+    return result;
 }
 
-bool Installer::Copy2System64(const std::string &FILENAME) {
+bool Installer::Copy2System64(const std::string &SOURCE, const std::string &ENTRY) {
     _LOG(2, "->Copy2System64");
-    DESTFILE = platform_.folders.system64 + platform_.separator + fileName(FILENAME);
-    const bool ok = copyInto(platform_.files, platform_.folders.system64, platform_.separator, FILENAME, fileName(FILENAME));
+    const bool ok = copyEntryInto(platform_.folders.system64, SOURCE, ENTRY);
     _LOG(1, "<-Copy2System64 " + DESTFILE);
     return ok;
 }
 
 bool Installer::DelSystem64(const std::string &FILENAME) {
-    return _DelFile(platform_.folders.system64 + platform_.separator + FILENAME);
+    _LOG(2, "->DelSystem64");
+    const bool result = _DelFile(platform_.folders.system64 + platform_.separator + FILENAME);
+    _LOG(1, "<-DelSystem64 " + FILENAME);
+    return result;
 }
 
 bool Installer::Copy2Desktop(const std::string &FILENAME) {
     _LOG(2, "->Copy2Desktop");
-    DESTFILE = platform_.links.createLink(platform_.folders.desktop, FILENAME);
+    DESTFILE = platform_.links.createLink(platform_.folders.desktop, linkName(hostName(FILENAME)), FILENAME);
     _LOG(1, "<-Copy2Desktop " + DESTFILE);
     return !DESTFILE.empty();
 }
 
 bool Installer::DelDesktop(const std::string &FILENAME) {
-    return _DelFile(platform_.folders.desktop + platform_.separator + FILENAME);
+    _LOG(2, "->DelDesktop");
+    const bool result = _DelFile(platform_.folders.desktop + platform_.separator + FILENAME);
+    _LOG(1, "<-DelDesktop " + FILENAME);
+    return result;
 }
 
 bool Installer::Copy2StartUp(const std::string &FILENAME) {
     _LOG(2, "->Copy2StartUp");
-    DESTFILE = platform_.links.createLink(platform_.folders.startup, FILENAME);
+    DESTFILE = platform_.links.createLink(platform_.folders.startup, linkName(hostName(FILENAME)), FILENAME);
     _LOG(1, "<-Copy2StartUp " + DESTFILE);
     return !DESTFILE.empty();
 }
 
 bool Installer::DelStartUp(const std::string &FILENAME) {
-    return _DelFile(platform_.folders.startup + platform_.separator + FILENAME);
+    _LOG(2, "->DelStartUp");
+    const bool result = _DelFile(platform_.folders.startup + platform_.separator + FILENAME);
+    _LOG(1, "<-DelStartUp " + FILENAME);
+    return result;
 }
 
 bool Installer::Copy2Start(const std::string &FILENAME) {
     _LOG(2, "->Copy2Start");
-    DESTFILE = platform_.links.createLink(platform_.folders.commonPrograms + platform_.separator + state_.PACOTE, FILENAME);
+    DESTFILE = platform_.links.createLink(platform_.folders.commonPrograms + platform_.separator + state_.PACOTE,
+                                          linkName(hostName(FILENAME)), FILENAME);
     _LOG(1, "<-Copy2Start " + DESTFILE);
     return !DESTFILE.empty();
 }
 
 bool Installer::DelStart(const std::string &FILENAME) {
+    _LOG(2, "->DelStart");
     const std::string folder = platform_.folders.commonPrograms + platform_.separator + state_.PACOTE;
-    if (FILENAME == std::string(".") + platform_.separator) return platform_.files.removeEmptyFolder(folder);
-    return _DelFile(folder + platform_.separator + FILENAME);
+    const bool result = FILENAME == std::string(".") + platform_.separator ? platform_.files.removeEmptyFolder(folder)
+                                                                             : _DelFile(folder + platform_.separator + FILENAME);
+    _LOG(1, "<-DelStart " + FILENAME);
+    return result;
 }
 
 // Files.
 
 void Installer::CopyFiles(const std::string &FROMFOLDER, const std::string &TOFOLDER) {
     _LOG(1, "->CopyFiles");
-    if (!platform_.files.copyFolder(FROMFOLDER, TOFOLDER)) throw InstallError("Copia cancelada");
+    // Like the platform's copy, an interactive run asks before replacing a file; unattended,
+    // and after "Sim para todos", files are replaced without a question.
+    auto existing = [&](const std::string &path) {
+        if (options_.unattended || YESTOALL) return Existing::Replace;
+        state_.RESPONSE = questions_.ask("O arquivo \"" + path + "\" já existe. Substituir ?", kYes | kYesToAll | kNo | kCancel);
+        switch (state_.RESPONSE) {
+        case kAnswerYesToAll:
+            YESTOALL = true;
+            return Existing::Replace;
+        case kAnswerYes:
+            return Existing::Replace;
+        case kAnswerNo:
+            return Existing::Keep;
+        default:
+            return Existing::Cancel;
+        }
+    };
+    const FolderCopy copy = platform_.files.copyFolder(FROMFOLDER, TOFOLDER, existing);
+    if (!copy.outside.empty()) {
+        std::string entry = copy.outside;
+        std::replace(entry.begin(), entry.end(), platform_.separator, '\\');
+        throw InstallError("Copia cancelada\r\nCaminho fora do pacote recusado " + entry);
+    }
+    if (!copy.copied) throw InstallError("Copia cancelada");
     _LOG(1, "<-CopyFiles " + TOFOLDER);
+}
+
+bool Installer::deleteEntry(const std::string &folder, const std::string &entry) {
+    _LOG(2, "->_DelFile");
+    const std::string path = join(folder, entry);
+    bool result = true;
+    if (platform_.files.fileExistsBeneath(folder, hostPath(entry))) {
+        result = platform_.files.deleteFileBeneath(folder, hostPath(entry));
+    }
+    if (!result) DelFileLater(path);
+    _LOG(1, "<-_DelFile " + path);
+    return result;
 }
 
 bool Installer::_DelFile(const std::string &_FILE) {

@@ -1,7 +1,10 @@
 #include "u_compiler.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/questions.h"
 #include "run_state.h"
@@ -55,12 +58,26 @@ std::string join(const std::vector<std::string> &lines) {
 
 bool Script::LoadIniFile(const std::string &FILENAME) {
     BUFPTR = 0;
-    std::ifstream file(FILENAME, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) return false;
-    Load(content.str());
+    // Without blocking: a FIFO in its place must not hold the run; only a regular file is
+    // a script.
+    const int fd = open(FILENAME.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    std::string content;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    if (!ok) return false;
+    Load(content);
     return true;
 }
 
@@ -100,6 +117,14 @@ void Script::SkipWhite() {
 void Script::Expected(const std::string &S) const {
     std::string found;
     if (LOOK != '\0') found += LOOK;
+    // A character of several bytes (the script is UTF-8 here) is shown whole: its lead byte
+    // is LOOK, the bytes that continue it are the next ones of the text.
+    const auto lead = static_cast<unsigned char>(LOOK);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+    for (std::size_t at = static_cast<std::size_t>(BUFPTR) - 1; found.size() < length && at < joined_.size(); ++at) {
+        if ((static_cast<unsigned char>(joined_[at]) & 0xC0) != 0x80) break;
+        found += joined_[at];
+    }
     throw SyntaxError("Erro em install.ini " + S + " Expected, Found " + found);
 }
 
@@ -133,7 +158,7 @@ bool Script::IsValidData(const std::string &DATA) {
     return !DATA.empty() && DATA.find('[') == std::string::npos;
 }
 
-void Script::Save_Inst_Dir(const std::string &INSTDIR, const std::string &path) {
+bool Script::Save_Inst_Dir(const std::string &INSTDIR, const std::function<bool(const std::string &text)> &save) {
     std::string updated = joined_;
     const std::size_t header = findHeader(updated, "[InstDir]");
     if (header == std::string::npos) {
@@ -146,10 +171,7 @@ void Script::Save_Inst_Dir(const std::string &INSTDIR, const std::string &path) 
     updated += INSTDIR + "\r\n";
     INIFILE = splitLines(updated);
     joined_ = join(INIFILE);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << joined_;
-    file.close();
-    if (file.fail()) throw std::runtime_error("cannot write " + path);
+    return save(joined_);
 }
 
 void Check_Install(Script &script, RunState &state, Questions &questions) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,8 +28,8 @@ public:
     // The character most recently read; 0 at the end of the text.
     char LOOK = 0;
 
-    // Loads the file (any of CR LF, LF or CR ends a line); false when it does not exist
-    // or cannot be read.
+    // Loads the file (any of CR LF, LF or CR ends a line); false when it does not exist,
+    // is no regular file (a FIFO is not waited on) or cannot be read.
     bool LoadIniFile(const std::string &FILENAME);
     // The same from the file's bytes.
     void Load(const std::string &content);
@@ -52,9 +53,8 @@ public:
     static bool IsValidData(const std::string &DATA);
 
     // Records the base folder as the last section ("[InstDir]" and the folder, replacing
-    // an earlier one) and saves the script to `path`; throws std::runtime_error when the
-    // file cannot be written.
-    void Save_Inst_Dir(const std::string &INSTDIR, const std::string &path);
+    // an earlier one) and saves the script's text with `save`; false when that fails.
+    bool Save_Inst_Dir(const std::string &INSTDIR, const std::function<bool(const std::string &text)> &save);
 
     // The lines joined, each ended by CR LF.
     std::string text() const;

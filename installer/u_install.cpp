@@ -56,7 +56,7 @@ int Installer::TASK_EXIST(const std::string &NAME) {
     const std::string wanted = upper(NAME);
     int count = 0;
     for (const std::string &path : platform_.programs.runningPrograms()) {
-        if (upper(fileName(path)) == wanted || upper(path) == wanted) ++count;
+        if (upper(hostName(path)) == wanted || upper(path) == wanted) ++count;
     }
     return count;
 }
@@ -74,21 +74,28 @@ void Installer::Des_Install() {
         modeWord_ = "Desinstalação";
         const std::string installed = canonicalFolder(options_.arguments.front(), platform_.separator);
         if (platform_.files.folderExists(installed)) {
-            const std::string copy = platform_.selfCopyFolder + platform_.separator + program;
-            if (SOURCEDIR != platform_.selfCopyFolder) {
-                // The primary copy, in the installed folder: a copy elsewhere removes it.
-                if (!platform_.files.createPrivateFolder(platform_.selfCopyFolder) ||
-                    !platform_.files.copyFile(SOURCEDIR + platform_.separator + program, copy)) {
+            const bool secondary = !options_.copyFolder.empty() && SOURCEDIR == canonicalFolder(options_.copyFolder, platform_.separator);
+            if (!secondary) {
+                // The primary copy, in the installed folder: a copy elsewhere removes it. Its
+                // folder is new, private and named by chance, so no one can hold it ready.
+                const std::string folder = platform_.files.createPrivateFolder(platform_.selfCopyFolder);
+                const std::string copy = folder + platform_.separator + program;
+                if (folder.empty() || !platform_.files.copyFile(SOURCEDIR + platform_.separator + program, copy)) {
+                    if (!folder.empty()) platform_.files.deleteFolder(folder);
                     view_.showMessage("Falha na cópia secundária de " + program);
                     endProgram(true);
                 }
-                if (options_.unattended) waitForCopy(copy, installed);
+                std::vector<std::string> copyArguments = options_.copyArguments;
+                copyArguments.insert(copyArguments.end(), {"--copy-folder", folder});
+                if (options_.unattended) waitForCopy(copy, installed, copyArguments);
                 // The copy keeps this program's rights: it removes what this program installed.
-                if (!Exec(copy, installed, "", false, false, options_.copyArguments)) {
+                if (!Exec(copy, installed, "", false, false, copyArguments)) {
+                    platform_.files.deleteFolder(folder);
                     view_.showMessage("Falha na execução da cópia secundária de " + program);
                     endProgram(true);
                 }
                 _DelFile(copy);
+                platform_.files.removeEmptyFolder(folder);
                 endProgram(false);
             }
             // The secondary copy waits for the primary to be gone. It looks for the primary's
@@ -122,17 +129,21 @@ void Installer::Des_Install() {
     _LOG(1, "<-Des_Install");
 }
 
-void Installer::waitForCopy(const std::string &copy, const std::string &installed) {
+void Installer::waitForCopy(const std::string &copy, const std::string &installed,
+                            const std::vector<std::string> &copyArguments) {
     std::vector<std::string> arguments{installed};
-    arguments.insert(arguments.end(), options_.copyArguments.begin(), options_.copyArguments.end());
+    arguments.insert(arguments.end(), copyArguments.begin(), copyArguments.end());
+    const std::string folder = copy.substr(0, copy.find_last_of(platform_.separator));
     const auto process = platform_.programs.start(copy, arguments, "", false);
     if (!process) {
+        platform_.files.deleteFolder(folder);
         view_.showMessage("Falha na execução da cópia secundária de " + platform_.programName);
         endProgram(true);
     }
     // The command's exit status is the removal's own.
     const std::optional<int> code = platform_.programs.exitCode(*process);
     _DelFile(copy);
+    platform_.files.removeEmptyFolder(folder);
     throw EndProgram{code.value_or(1)};
 }
 
@@ -172,8 +183,12 @@ void Installer::Install() {
     CheckEnv();
     const std::string TARGETBASEDIR = Select_Inst_Dir();
     SetBG(10);
-    TARGETDIR = TARGETBASEDIR + platform_.separator + fileName(SOURCEDIR);
-    script_.Save_Inst_Dir(TARGETBASEDIR, SOURCEDIR + platform_.separator + "install.ini");
+    TARGETDIR = TARGETBASEDIR + platform_.separator + hostName(SOURCEDIR);
+    refuseCopyIntoItself(TARGETBASEDIR);
+    const std::string scriptPath = SOURCEDIR + platform_.separator + "install.ini";
+    if (!script_.Save_Inst_Dir(TARGETBASEDIR, [&](const std::string &text) { return platform_.files.writeText(scriptPath, text); })) {
+        throw InstallError("Erro gravando " + scriptPath);
+    }
     registration_.Uninstall_KeyInstall(state_.PACOTE, TARGETDIR, platform_.programName);
     SetBG(20);
     CopyFiles(SOURCEDIR, TARGETBASEDIR);
@@ -235,10 +250,22 @@ void Installer::saveReport() {
     const std::string file = parentFolder(SOURCEDIR) + platform_.separator + state_.PACOTE + "_Unistall_Log";
     std::string text;
     for (const std::string &line : lines) text += line + "\r\n";
-    platform_.files.writeText(file, text);
-    lines.push_back("   ***Relatorio gravado em:***");
+    const bool written = platform_.files.writeText(file, text);
+    lines.push_back(written ? "   ***Relatorio gravado em:***" : "   ***Não foi possível gravar o relatório em:***");
     lines.push_back("   " + file);
     view_.showReport(lines);
+}
+
+void Installer::refuseCopyIntoItself(const std::string &TARGETBASEDIR) {
+    // Copying the package into a folder inside it would copy the copy again, until the disk
+    // is full; the platform's own copy refuses that as well.
+    const std::string source = platform_.files.canonical(SOURCEDIR);
+    const std::string target = platform_.files.canonical(TARGETBASEDIR) + platform_.separator + hostName(source);
+    const std::string sourceFolder = source == std::string(1, platform_.separator) ? source : source + platform_.separator;
+    if (target == source || target.rfind(sourceFolder, 0) == 0) {
+        throw InstallError("Copia cancelada\r\nA pasta de instalação \"" + TARGETBASEDIR + "\" fica dentro da pasta do pacote \"" +
+                           SOURCEDIR + "\"");
+    }
 }
 
 void Installer::CheckEnv() {

@@ -24,6 +24,7 @@ struct RunOptions {
     std::vector<std::string> copyArguments;  // options the removal's copy is started with as well
     std::string baseFolder;                  // the base folder to propose, empty for the default
     bool unattended = false;                 // no one at the screen: a removal's primary waits for its copy
+    std::string copyFolder;                  // given to a removal's copy: the private folder it runs from
 };
 
 class Installer {
@@ -59,11 +60,12 @@ public:
     void Proccess_CleanUp(const std::string &CLEANDIR);
 
     // Destination routines.
-    bool Copy2Fonts(const std::string &FILENAME);
+    // The copies take the script's ENTRY beneath the folder SOURCE.
+    bool Copy2Fonts(const std::string &SOURCE, const std::string &ENTRY);
     bool DelFont(const std::string &FILENAME);
-    bool Copy2System(const std::string &FILENAME);
+    bool Copy2System(const std::string &SOURCE, const std::string &ENTRY);
     bool DelSystem(const std::string &FILENAME);
-    bool Copy2System64(const std::string &FILENAME);
+    bool Copy2System64(const std::string &SOURCE, const std::string &ENTRY);
     bool DelSystem64(const std::string &FILENAME);
     bool Copy2Desktop(const std::string &FILENAME);
     bool DelDesktop(const std::string &FILENAME);
@@ -94,23 +96,33 @@ public:
     std::string DESTFILE;
 
 private:
-    // True when the entry has a ".." component.
+    // True when the entry has a ".." component or does not begin with a backslash.
     bool leavesItsFolder(const std::string &scriptEntry) const;
-    // Refuses an entry that leaves its folder: an InstallError when installing, a report
-    // line when removing (true, the entry is skipped).
-    bool refuseOutsidePath(const std::string &header, const std::string &entry, Mode mode);
+    // Refuses an entry that leaves its folder, by its text or, beneath `folder` (when not
+    // empty), through a link: an InstallError when installing, a report line when
+    // removing (true, the entry is skipped).
+    bool refuseOutsidePath(const std::string &header, const std::string &entry, Mode mode, const std::string &folder);
     std::string join(const std::string &folder, const std::string &scriptEntry) const;
-    std::string fileName(const std::string &path) const;
+    // The last name of a script entry (after its last backslash) and of a host path (after
+    // its last separator: a host name may hold a backslash).
+    std::string entryName(const std::string &scriptEntry) const;
+    std::string hostName(const std::string &path) const;
+    bool copyEntryInto(const std::string &folder, const std::string &SOURCE, const std::string &ENTRY);
+    // _DelFile for a script entry, resolved beneath its folder.
+    bool deleteEntry(const std::string &folder, const std::string &entry);
     std::string parentFolder(const std::string &path) const;
     std::string linkName(const std::string &entry) const;
     bool ask(const std::string &message, unsigned buttons);
     // Reads the list under `header`, calling `act` on each entry.
     template <typename Act>
-    void forEachEntry(const std::string &header, Act act);
+    void forEachEntry(const std::string &header, const std::string &folder, Act act);
     [[noreturn]] void endProgram(bool failed);
     void saveReport();
     // Unattended, the primary copy runs the secondary to its end and ends with its status.
-    [[noreturn]] void waitForCopy(const std::string &copy, const std::string &installed);
+    [[noreturn]] void waitForCopy(const std::string &copy, const std::string &installed,
+                                  const std::vector<std::string> &copyArguments);
+    // Stops an installation whose package folder would be copied into itself.
+    void refuseCopyIntoItself(const std::string &TARGETBASEDIR);
 
     Platform &platform_;
     Questions &questions_;

@@ -24,15 +24,16 @@ LogSettings &logSettings();
 
 // Settings from the environment, for the installer program: INSTALL_LOG=LEVEL switches
 // the log on at that level (1 exit lines, 2 entry lines too, 3 details); INSTALL_LOG_FILE
-// names the file (default: the temporary folder's "install_log.txt"); the limit is 1 MiB
-// and a trim removes 1000 lines. Unset or not a number above 0: off.
-LogSettings logSettingsFromEnvironment();
+// names the file (default: "install_log.txt" in `tempFolder`, the run's temporary folder);
+// the limit is 1 MiB and a trim removes 1000 lines. Unset or not a number above 0: off.
+LogSettings logSettingsFromEnvironment(const std::string &tempFolder);
 
 // Appends "date-time-INFO" (the locale's short date and long time) when the log is on and
 // DBG is at most DEBUG_LEVEL; characters 26 and 0 in INFO become "@". A new file starts
-// with three header lines. Safe from several threads; lines never interleave. An error
-// creating, writing or closing the file throws std::system_error; a failed trim leaves
-// the file as it was.
-void _LOG(std::int32_t DBG, std::string INFO);
+// with three header lines. Safe from several threads; lines never interleave. The file is
+// never written through a link planted at its name, nor when it is another user's or no
+// regular file. A log that cannot be written is switched off, and standard error says so
+// once: the run goes on without its trace. A failed trim leaves the file as it was.
+void _LOG(std::int32_t DBG, std::string INFO) noexcept;
 
 }  // namespace installer

@@ -1,9 +1,8 @@
 #include "linux/desktop_links.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <fstream>
+
+#include "linux/safe_files.h"
 
 namespace installer {
 
@@ -54,17 +53,12 @@ std::string desktopEntry(const std::string &program) {
            "Terminal=false\n";
 }
 
-std::string DesktopLinks::createLink(const std::string &folder, const std::string &program) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    const std::string link = (fs::path(folder) / (fs::path(program).stem().string() + extension())).string();
-    std::ofstream file(link, std::ios::binary | std::ios::trunc);
-    file << desktopEntry(program);
-    file.close();
-    if (file.fail()) return {};
+std::string DesktopLinks::createLink(const std::string &folder, const std::string &name, const std::string &program) {
+    if (!safe::makeFolders(folder)) return {};
+    const safe::Fd into = safe::openFolder(folder);
     // Desktops start only entries marked executable from the desktop folder.
-    chmod(link.c_str(), 0755);
-    return link;
+    if (!into || !safe::replaceFile(into.get(), name, 0755, desktopEntry(program))) return {};
+    return folder + "/" + name;
 }
 
 }  // namespace installer

@@ -8,7 +8,7 @@ namespace installer {
 
 class DesktopLinks final : public Links {
 public:
-    std::string createLink(const std::string &folder, const std::string &program) override;
+    std::string createLink(const std::string &folder, const std::string &name, const std::string &program) override;
     std::string extension() const override { return ".desktop"; }
 };
 

@@ -89,7 +89,10 @@ FolderInputs currentFolderInputs(const std::string &root) {
     in.xdgDataHome = environment("XDG_DATA_HOME");
     in.xdgConfigHome = environment("XDG_CONFIG_HOME");
     in.desktopDir = xdgDesktop(orDefault(in.xdgConfigHome, in.home + "/.config"), in.home);
-    in.tempDir = canonicalFolder(environment("TMPDIR"));
+    // A TMPDIR that is no folder is as good as none: the temporary folder is then /tmp.
+    std::error_code error;
+    const std::string tempDir = environment("TMPDIR");
+    if (!tempDir.empty() && std::filesystem::is_directory(tempDir, error)) in.tempDir = canonicalFolder(tempDir);
     in.root = canonicalFolder(root);
     return in;
 }

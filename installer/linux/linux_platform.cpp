@@ -1,7 +1,5 @@
 #include "linux/linux_platform.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "linux/linux_folders.h"
@@ -10,12 +8,12 @@ namespace installer {
 
 LinuxPlatform::LinuxPlatform(const std::string &root) : LinuxPlatform(currentFolderInputs(root)) {}
 
-// The removal's copy goes to a folder of this user's own in the temporary folder.
+// The removal's copy goes to a new private folder in the temporary folder.
 LinuxPlatform::LinuxPlatform(const FolderInputs &inputs)
     : folders_(linuxFolders(inputs)), registry_(folders_.registryStore), queue_(registry_),
       files_(queue_, !inputs.root.empty()),
       platform_{registry_, files_, links_, programs_, system_, folders_, '/',
                 std::filesystem::path(programs_.ownProgramPath()).filename().string(),
-                canonicalFolder(folders_.temp) + "/install-" + std::to_string(geteuid())} {}
+                canonicalFolder(folders_.temp)} {}
 
 }  // namespace installer

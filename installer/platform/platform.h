@@ -21,7 +21,7 @@ struct Platform {
     InstallFolders folders;
     char separator;             // between the names of a path
     std::string programName;    // the installer's own file name
-    std::string selfCopyFolder; // where a removal copies the installer to run from
+    std::string selfCopyFolder; // where a removal makes the private folder it copies the installer to
 };
 
 }  // namespace installer

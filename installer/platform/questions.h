@@ -6,10 +6,12 @@
 namespace installer {
 
 // Buttons as a bit set, and the answers the installer compares against.
-enum QuestionButton : unsigned { kYes = 1u << 0, kNo = 1u << 1, kAbort = 1u << 4 };
+enum QuestionButton : unsigned { kYes = 1u << 0, kNo = 1u << 1, kCancel = 1u << 3, kAbort = 1u << 4, kYesToAll = 1u << 9 };
 inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;
+inline constexpr int kAnswerCancel = 2;
 inline constexpr int kAnswerAbort = 3;
+inline constexpr int kAnswerYesToAll = 10;
 
 class Questions {
 public:

@@ -64,7 +64,7 @@ TEST_F(CheckInstall, RemovalNeedsTheRecordedFolderAndStopsOnNo) {
         EXPECT_STREQ(error.what(), "Problemas no arquivo install.ini");
     }
 
-    script.Save_Inst_Dir("/opt/Driver", "/tmp/installed.ini");
+    script.Save_Inst_Dir("/opt/Driver", [](const std::string &) { return true; });
     QString question;
     answerNext(QMessageBox::No, question);
     try {

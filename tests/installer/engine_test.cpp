@@ -37,10 +37,13 @@ void writeProgram(const std::string &path, const std::string &body, fs::perms pe
 class Engine : public ::testing::Test {
 protected:
     // The engine's own program and its command-line arguments, relative to the stage.
-    explicit Engine(const std::string &ownProgram = "medium/Driver/install", const std::string &argument = "")
+    // `copyFolder`, when given, is the folder a removal's copy was handed.
+    explicit Engine(const std::string &ownProgram = "medium/Driver/install", const std::string &argument = "",
+                    const std::string &copyFolder = "")
         : staged(stage, stage.dir + "/" + ownProgram),
           engine(staged.platform, answers, view, clock,
-                 {argument.empty() ? std::vector<std::string>{} : std::vector<std::string>{stage.dir + "/" + argument}, {}, {}}) {}
+                 {argument.empty() ? std::vector<std::string>{} : std::vector<std::string>{stage.dir + "/" + argument}, {}, {},
+                  false, copyFolder.empty() ? std::string() : stage.dir + "/" + copyFolder}) {}
 
     Stage stage{"engine"};
     StagedPlatform staged;
@@ -174,7 +177,7 @@ TEST_F(Engine, FolderDeletionPutOffInPart) {
 // installed one to end.
 class SecondaryCopy : public Engine {
 protected:
-    SecondaryCopy() : Engine("root/tmp/install-0/install", "root/opt/Vorn/Driver") {}
+    SecondaryCopy() : Engine("root/tmp/install-0/install", "root/opt/Vorn/Driver", "root/tmp/install-0") {}
 
     // The installed program, running: a copy of sleep under the installed program's name.
     void SetUp() override {
@@ -222,7 +225,8 @@ TEST_F(SecondaryCopy, GoesOnOnceThePrimaryHasEnded) {
         std::function<void()> end_;
         int sleeps_ = 0;
     } ending([this] { endPrimary(); });
-    Installer secondary(staged.platform, answers, view, ending, {{stage.installed()}, {}, {}});
+    Installer secondary(staged.platform, answers, view, ending,
+                        {{stage.installed()}, {}, {}, false, stage.root + "/tmp/install-0"});
     secondary.Timer1Timer();
     EXPECT_EQ(ending.inner.takeSleeps(), std::vector<Milliseconds>(4, Milliseconds(100)))
         << "three waits, then the pause before the run";

@@ -143,10 +143,10 @@ TEST_F(InstallFlow, RegisteredCommandRemovesEverything) {
     for (const std::string &gone :
          {desktop() + "/Olvane.desktop", menu(), autostart() + "/Tillbell.desktop",
           stage.root + "/usr/local/share/fonts/mtxfont.ttf", stage.root + "/usr/local/lib/i386-linux-gnu/mtxport32.so",
-          stage.root + "/usr/local/lib/x86_64-linux-gnu/mtxport64.so", stage.root + "/tmp/install-0/install",
-          stage.base() + "/" + kPackage + "_Unistall_Log"}) {
+          stage.root + "/usr/local/lib/x86_64-linux-gnu/mtxport64.so", stage.base() + "/" + kPackage + "_Unistall_Log"}) {
         EXPECT_FALSE(exists(gone)) << gone;
     }
+    EXPECT_TRUE(std::filesystem::is_empty(stage.root + "/tmp")) << "the copy and its folder go";
 }
 
 // Unattended, the removal's command waits for its copy and ends with its status.
@@ -176,7 +176,7 @@ TEST_F(InstallFlow, UnattendedRemovalEndsWithTheCopysStatus) {
             {failing.installed() + "/install", failing.installed(), "--unattended", "--root", failing.root}, failing.home);
         EXPECT_EQ(removal.exitCode, 1) << c.name;
         EXPECT_TRUE(removal.output.ends_with(c.output)) << c.name << ":\n" << removal.output;
-        EXPECT_FALSE(exists(failing.root + "/tmp/install-0/install")) << "the copy goes";
+        EXPECT_TRUE(std::filesystem::is_empty(failing.root + "/tmp")) << "the copy and its folder go";
     }
 }
 

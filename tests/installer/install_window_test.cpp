@@ -181,7 +181,8 @@ TEST_F(InstallWindow, RemovalShowsItsReport) {
     const std::string stuck = stage.installed() + "/Olvane";
     if (!stage.holdFile(stuck, true)) GTEST_SKIP() << "no way here to keep a file from root";
 
-    WindowRun run(stage, stage.root + "/tmp/install-0/install", {{stage.installed()}, {}, {}});
+    WindowRun run(stage, stage.root + "/tmp/install-0/install",
+                  {{stage.installed()}, {}, {}, false, stage.root + "/tmp/install-0"});
     ScriptedUser user({});
     run.firstTick();
     EXPECT_EQ(run.exitCode, 0);

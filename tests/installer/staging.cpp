@@ -120,7 +120,7 @@ bool Stage::holdFile(const std::string &path, bool held) {
 }
 
 ProgramRun runProgram(const std::vector<std::string> &command, const std::string &home,
-                      const std::vector<std::string> &environment, const std::string &workFolder) {
+                      const std::vector<std::string> &environment, const std::string &workFolder, bool withErrors) {
     // Everything the child needs is made before the fork. A known environment: the
     // folders depend on it.
     std::vector<char *> argv;
@@ -137,6 +137,7 @@ ProgramRun runProgram(const std::vector<std::string> &command, const std::string
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeEnds[1], STDOUT_FILENO);
+        if (withErrors) dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
         if (!workFolder.empty() && chdir(workFolder.c_str()) != 0) _exit(127);
@@ -156,6 +157,12 @@ ProgramRun runProgram(const std::vector<std::string> &command, const std::string
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+int asNobody(const std::string &command) {
+    return runProgram({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/sh", "-c", command},
+                      "/nonexistent")
+        .exitCode;
 }
 
 bool exists(const std::string &path) {

@@ -52,9 +52,13 @@ struct ProgramRun {
     std::string output;
 };
 // `environment` adds NAME=VALUE entries; `workFolder` is the folder it starts in (this
-// process's when empty).
+// process's when empty); with `withErrors`, standard error goes into the output too.
 ProgramRun runProgram(const std::vector<std::string> &command, const std::string &home,
-                      const std::vector<std::string> &environment = {}, const std::string &workFolder = {});
+                      const std::vector<std::string> &environment = {}, const std::string &workFolder = {},
+                      bool withErrors = false);
+
+// Runs a shell command as the user nobody (a second local user); its exit code.
+int asNobody(const std::string &command);
 
 bool exists(const std::string &path);
 std::string readFile(const std::string &path);

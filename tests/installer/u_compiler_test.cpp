@@ -40,7 +40,13 @@ Script loaded(const std::string &content) {
 
 TEST(Script, WorkedExampleReadsSectionBySection) {
     Script script = loaded(kExample);
-    script.Save_Inst_Dir("/opt/Driver MTXR", "/tmp/install.ini");
+    std::string saved;
+    EXPECT_TRUE(script.Save_Inst_Dir("/opt/Driver MTXR", [&](const std::string &text) {
+        saved = text;
+        return true;
+    }));
+    EXPECT_EQ(saved, script.text());
+    EXPECT_TRUE(saved.ends_with("[InstDir]\r\n/opt/Driver MTXR\r\n"));
     EXPECT_EQ(list(script, "[Fonts]"), std::vector<std::string>{"\\fontes\\mtxfont.ttf"});
     EXPECT_EQ(list(script, "[execW764]"),
               (std::vector<std::string>{"Instalar o driver USB da impressora?", "\\driver\\setup64.exe"}));
@@ -100,6 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Erro em install.ini String Expected, Found :"},
                       SyntaxCase{"AccentedLetter", "[Fonts]\r\n\\fonte\xE7\x61.ttf\r\n[X]\r\n", {"\\fonte"},
                                  "Erro em install.ini String Expected, Found \xE7"},
+                      SyntaxCase{"Utf8TwoBytes", "[Fonts]\r\n\\a\r\n\xC3\xA9.ttf\r\n[X]\r\n", {"\\a"},
+                                 "Erro em install.ini String Expected, Found \xC3\xA9"},
+                      SyntaxCase{"Utf8ThreeBytes", "[Fonts]\r\n\\pre\xE2\x82\xAC\r\n[X]\r\n", {"\\pre"},
+                                 "Erro em install.ini String Expected, Found \xE2\x82\xAC"},
+                      SyntaxCase{"Utf8FourBytes", "[Fonts]\r\n\xF0\x9F\x96\xA8\r\n[X]\r\n", {},
+                                 "Erro em install.ini String Expected, Found \xF0\x9F\x96\xA8"},
                       SyntaxCase{"ListAtTheEndWithNoHeaderAfter", "[Fonts]\r\n\\a.ttf\r\n", {"\\a.ttf"},
                                  "Erro em install.ini String Expected, Found "}),
     [](const ::testing::TestParamInfo<SyntaxCase> &row) { return std::string(row.param.name); });
@@ -141,9 +153,10 @@ TEST(Script, LoadsAnyLineEndAndRefusesAMissingFile) {
 
 TEST(Script, InstallingAgainLeavesOneInstDirWithTheLastFolder) {
     const std::string path = "/tmp/install_again.ini";
+    auto save = [&](const std::string &text) { return static_cast<bool>(std::ofstream(path, std::ios::binary | std::ios::trunc) << text); };
     Script script = loaded(kExample);
-    script.Save_Inst_Dir("/opt/first", path);
-    script.Save_Inst_Dir("/opt/second", path);
+    EXPECT_TRUE(script.Save_Inst_Dir("/opt/first", save));
+    EXPECT_TRUE(script.Save_Inst_Dir("/opt/second", save));
     Script reread;
     ASSERT_TRUE(reread.LoadIniFile(path));
     std::size_t headers = 0;
@@ -151,7 +164,7 @@ TEST(Script, InstallingAgainLeavesOneInstDirWithTheLastFolder) {
     EXPECT_EQ(headers, 1u);
     EXPECT_EQ(reread.INIFILE.back(), "/opt/second");
     EXPECT_EQ(reread.INIFILE[reread.INIFILE.size() - 2], "[InstDir]");
-    EXPECT_THROW(script.Save_Inst_Dir("/opt/x", "/nonexistent/dir/install.ini"), std::runtime_error);
+    EXPECT_FALSE(script.Save_Inst_Dir("/opt/x", [](const std::string &) { return false; }));
 }
 
 TEST(PackageName, VersionAndFamily) {

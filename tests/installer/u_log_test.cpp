@@ -97,14 +97,6 @@ TEST_F(TraceLog, PastTheLimitTheOldestEntriesAfterTheFirstLineGo) {
     EXPECT_EQ(messageOf(lines[2]), "six");
 }
 
-TEST_F(TraceLog, AFileThatCannotBeWrittenIsTheCallersError) {
-    logSettings().LOG_FILE = "/nonexistent/folder/log.txt";
-    EXPECT_THROW(_LOG(1, "x"), std::system_error);
-    // The lock was released: the next call proceeds.
-    logSettings().LOG_FILE = path;
-    EXPECT_NO_THROW(_LOG(1, "y"));
-}
-
 TEST_F(TraceLog, TwoThreadsWriteWholeLines) {
     const std::string a(200, 'a');
     const std::string b(200, 'b');
@@ -126,19 +118,19 @@ TEST_F(TraceLog, TwoThreadsWriteWholeLines) {
 
 TEST(TraceLogSettings, EnvironmentSwitchesItOn) {
     unsetenv("INSTALL_LOG");
-    EXPECT_FALSE(logSettingsFromEnvironment().LOG__ON);
+    EXPECT_FALSE(logSettingsFromEnvironment("/tmp").LOG__ON);
     setenv("INSTALL_LOG", "x", 1);
-    EXPECT_FALSE(logSettingsFromEnvironment().LOG__ON);
+    EXPECT_FALSE(logSettingsFromEnvironment("/tmp").LOG__ON);
     setenv("INSTALL_LOG", "2", 1);
     setenv("INSTALL_LOG_FILE", "/tmp/mine.log", 1);
-    const LogSettings on = logSettingsFromEnvironment();
+    const LogSettings on = logSettingsFromEnvironment("/tmp");
     EXPECT_TRUE(on.LOG__ON);
     EXPECT_EQ(on.DEBUG_LEVEL, 2);
     EXPECT_EQ(on.LOG_FILE, "/tmp/mine.log");
     EXPECT_EQ(on.LOG_SIZE, 1 << 20);
     EXPECT_EQ(on.SCRL_LINES, 1000);
     unsetenv("INSTALL_LOG_FILE");
-    EXPECT_EQ(std::filesystem::path(logSettingsFromEnvironment().LOG_FILE).filename(), "install_log.txt");
+    EXPECT_EQ(logSettingsFromEnvironment("/srv/stage/tmp").LOG_FILE, "/srv/stage/tmp/install_log.txt");
     unsetenv("INSTALL_LOG");
 }
 

@@ -1,0 +1,220 @@
+#include "linux/safe_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace installer::safe {
+
+Fd &Fd::operator=(Fd &&other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+Fd::~Fd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int Fd::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+mode_t installedMode(mode_t packageMode) { return (packageMode & 0111) != 0 ? 0755 : 0644; }
+
+Fd openFolder(const std::string &path) { return Fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+
+Fd openBeneath(int folder, const std::string &relative, int flags, mode_t mode) {
+    std::string path = relative;
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+    if (path.empty()) path = ".";
+    open_how how{};
+    how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = -1;
+    do {
+        fd = syscall(SYS_openat2, folder, path.c_str(), &how, sizeof how);
+    } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+    return Fd(static_cast<int>(fd));
+}
+
+bool leadsOut(int error) { return error == EXDEV || error == ELOOP; }
+
+namespace {
+
+std::optional<Place> split(const std::string &path, const std::function<Fd(const std::string &)> &openParent) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const std::size_t slash = trimmed.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+    std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name == "/") return std::nullopt;
+    Fd folder = openParent(parent);
+    if (!folder) return std::nullopt;
+    return Place{std::move(folder), std::move(name)};
+}
+
+}  // namespace
+
+std::optional<Place> placeBeneath(int folder, const std::string &relative) {
+    return split(relative, [folder](const std::string &parent) {
+        return parent == "/" ? openBeneath(folder, ".", O_PATH | O_DIRECTORY) : openBeneath(folder, parent, O_PATH | O_DIRECTORY);
+    });
+}
+
+std::optional<Place> placeOf(const std::string &path) { return split(path, openFolder); }
+
+bool makeFolders(const std::string &path, mode_t mode) {
+    if (path.empty()) return false;
+    Fd current(open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::size_t start = 0;
+    while (current && start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (mkdirat(current.get(), name.c_str(), 0700) == 0) {
+            // Made here: its mode is ours to set, whatever the umask.
+            Fd made(openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!made || fchmod(made.get(), mode) != 0) return false;
+            current = std::move(made);
+        } else if (errno == EEXIST) {
+            current = Fd(openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        } else {
+            return false;
+        }
+    }
+    return static_cast<bool>(current);
+}
+
+bool writeAll(int fd, const char *data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::optional<std::string> readAll(int fd) {
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return content;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+namespace {
+
+// A name for a new file that no one can guess in advance.
+std::string temporaryName() {
+    unsigned char bytes[8] = {};
+    // Without the random source the name is only unusual; O_EXCL still keeps it ours.
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        const unsigned long long mixed = static_cast<unsigned long long>(getpid()) * 0x9e3779b97f4a7c15ull ^
+                                         reinterpret_cast<std::uintptr_t>(&mixed) ^ static_cast<unsigned long long>(time(nullptr));
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mixed >> (8 * i));
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = ".install-";
+    for (unsigned char byte : bytes) {
+        name += kHex[byte >> 4];
+        name += kHex[byte & 15];
+    }
+    return name;
+}
+
+}  // namespace
+
+bool replaceFile(int folder, const std::string &name, mode_t mode, const std::function<bool(int fd)> &write) {
+    std::string temporary;
+    Fd file;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+        temporary = temporaryName();
+        file = Fd(openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file && errno != EEXIST) return false;
+    }
+    if (!file) return false;
+    const bool written = fchmod(file.get(), mode) == 0 && write(file.get()) && fsync(file.get()) == 0;
+    const bool closed = close(file.release()) == 0;
+    if (written && closed && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) return true;
+    unlinkat(folder, temporary.c_str(), 0);
+    return false;
+}
+
+bool replaceFile(int folder, const std::string &name, mode_t mode, const std::string &text) {
+    return replaceFile(folder, name, mode, [&](int fd) { return writeAll(fd, text.data(), text.size()); });
+}
+
+bool replaceWithCopy(int folder, const std::string &name, int from, mode_t mode) {
+    return replaceFile(folder, name, mode, [from](int fd) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = read(from, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return false;
+            if (got == 0) return true;
+            if (!writeAll(fd, buffer, static_cast<std::size_t>(got))) return false;
+        }
+    });
+}
+
+bool removeTree(int folder, const std::string &name) {
+    struct stat info {};
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode)) return unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+    const int listed = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (listed < 0) return false;
+    Fd inside(fcntl(listed, F_DUPFD_CLOEXEC, 0));
+    std::vector<std::string> names;
+    if (DIR *entries = fdopendir(listed)) {
+        while (const dirent *entry = readdir(entries)) {
+            const std::string entryName = entry->d_name;
+            if (entryName != "." && entryName != "..") names.push_back(entryName);
+        }
+        closedir(entries);
+    } else {
+        close(listed);
+        return false;
+    }
+    bool all = static_cast<bool>(inside);
+    for (const std::string &entryName : names) all = removeTree(inside.get(), entryName) && all;
+    return (all && unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0) || (errno == ENOENT && all);
+}
+
+std::string makePrivateFolder(const std::string &parent, const std::string &prefix) {
+    if (!makeFolders(parent)) return {};
+    std::string pattern = parent + "/" + prefix + "XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+std::string pathOf(int fd) {
+    char buffer[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+}  // namespace installer::safe

@@ -1,0 +1,90 @@
+// Root-safe file work. The installer runs as root on folders that a package or another
+// user shapes: every name inside such a folder is resolved beneath a descriptor of the
+// folder (openat2 with RESOLVE_BENEATH and RESOLVE_NO_MAGICLINKS), a final name is never
+// followed when it is created, replaced or deleted, files are written whole to a new
+// temporary file beside their place and renamed over it, and modes are set on the
+// descriptor written, never taken from the package.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace installer::safe {
+
+// An open descriptor, closed when it goes.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd &&other) noexcept : fd_(other.release()) {}
+    Fd &operator=(Fd &&other) noexcept;
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd();
+
+    int get() const { return fd_; }
+    int release();
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Modes as install(1) gives them: programs (any execute bit in the package) 0755, other
+// files 0644, folders 0755; never set-user-ID, set-group-ID, sticky or writable by others.
+inline constexpr mode_t kFolderMode = 0755;
+mode_t installedMode(mode_t packageMode);
+
+// A folder the installer itself named (absolute, chosen by it or by the person running
+// it), opened to work beneath. Links in its own path are followed.
+Fd openFolder(const std::string &path);
+
+// `relative` ("a/b/c", leading "/" ignored) resolved beneath `folder`: links inside are
+// followed, but never out of the folder, and no magic link of /proc. errno EXDEV or
+// ELOOP when the name leads out.
+Fd openBeneath(int folder, const std::string &relative, int flags, mode_t mode = 0);
+bool leadsOut(int error);
+
+// The folder that holds the last name of `relative`, resolved beneath `folder`, with that
+// name; nothing when the name is empty, "." or "..", or its folder cannot be reached.
+struct Place {
+    Fd folder;
+    std::string name;
+};
+std::optional<Place> placeBeneath(int folder, const std::string &relative);
+// The same for an absolute path the installer named: its folder opened as named.
+std::optional<Place> placeOf(const std::string &path);
+
+// The folders of `path` made where missing, each with `mode` set on it (whatever the
+// umask); an existing one must be a folder (a link to one is followed: the installer
+// named the path). True when the folder is there afterwards.
+bool makeFolders(const std::string &path, mode_t mode = kFolderMode);
+
+// Writes what `write` puts into a new file beside `name` in `folder` (created O_EXCL with
+// a name no one can guess, `mode` set on the descriptor), flushes it to the disk and
+// renames it over `name`. The old file, or a link planted at `name`, is replaced whole;
+// when anything fails the old one stays as it was and the new one goes.
+bool replaceFile(int folder, const std::string &name, mode_t mode, const std::function<bool(int fd)> &write);
+bool replaceFile(int folder, const std::string &name, mode_t mode, const std::string &text);
+// Copies the regular file open at `from` over `name` in `folder` that way.
+bool replaceWithCopy(int folder, const std::string &name, int from, mode_t mode);
+
+bool writeAll(int fd, const char *data, std::size_t size);
+// The whole content of an open file, or nothing when it cannot be read.
+std::optional<std::string> readAll(int fd);
+
+// Removes `name` in `folder` with everything in it, following no link (a link is removed
+// as a file). True when nothing is left at `name`.
+bool removeTree(int folder, const std::string &name);
+
+// A new folder no one else can use, with a name no one can guess, inside `parent` (made
+// when missing); empty when it cannot be made.
+std::string makePrivateFolder(const std::string &parent, const std::string &prefix);
+
+// The path of an open descriptor, as the kernel resolved it.
+std::string pathOf(int fd);
+
+}  // namespace installer::safe

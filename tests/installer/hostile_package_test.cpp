@@ -1,0 +1,217 @@
+// A hostile package, end to end as root in a staging root: links that lead out of it,
+// entries that name a sibling folder, permission bits meant to become set-user-ID programs,
+// a base folder inside the package, a FIFO or a folder for a script; and the names taken
+// from host paths and entries as they are.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "staging.h"
+
+namespace installer::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPackage = "Driver MTXR V2.10";
+
+void addToSection(const std::string &script, const std::string &header, const std::string &lines) {
+    std::string text = readFile(script);
+    const std::size_t at = text.find(header + "\r\n");
+    ASSERT_NE(at, std::string::npos) << header;
+    text.insert(at + header.size() + 2, lines + "\r\n");
+    std::ofstream(script, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A folder beside the stage's root, with a private file and one to be kept.
+std::string outsideFolder(const std::string &stageDir) {
+    const std::string folder = stageDir + "/outside";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/secret") << "secret\n";
+    fs::permissions(folder + "/secret", fs::perms::owner_read | fs::perms::owner_write);
+    std::ofstream(folder + "/victim") << "keep\n";
+    return folder;
+}
+
+mode_t modeOf(const std::string &path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+class HostilePackage : public ::testing::Test {
+protected:
+    void SetUp() override { stage.preparePackage(); }
+
+    ProgramRun install(const std::vector<std::string> &more = {}, const std::vector<std::string> &environment = {},
+                       const std::string &workFolder = {}) {
+        std::vector<std::string> command{stage.medium + "/install", "--unattended", "--root", stage.root};
+        command.insert(command.end(), more.begin(), more.end());
+        return runProgram(command, stage.home, environment, workFolder);
+    }
+
+    Stage stage{"hostile-package"};
+};
+
+// A link of the package that leads out stops the copy before anything is copied, so no
+// later step can follow it: not the clean-up's deletion, not the fonts' copy.
+TEST_F(HostilePackage, LinkLeadingOutStopsTheCopy) {
+    struct Case {
+        std::string name, target;
+    };
+    for (const Case &c : std::vector<Case>{{"absolute", "OUTSIDE"}, {"relative", "../../outside"}, {"dangling", "/nonexistent/x"}}) {
+        Stage hostile("hostile-link");
+        hostile.preparePackage();
+        const std::string folder = outsideFolder(hostile.dir);
+        const std::string target = c.target == "OUTSIDE" ? folder : c.target;
+        fs::create_directory_symlink(target, hostile.medium + "/lnk");
+        addToSection(hostile.medium + "/install.ini", "[CleanUp]", "\\lnk\\victim");
+        addToSection(hostile.medium + "/install.ini", "[Fonts]", "\\lnk\\secret");
+        const ProgramRun run = runProgram({hostile.medium + "/install", "--unattended", "--root", hostile.root}, hostile.home);
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(run.output.ends_with(
+            "Abortando instalação\nCopia cancelada\nCaminho fora do pacote recusado \\lnk\nFim da Instalação\ncom falhas...\n"))
+            << c.name << ":\n" << run.output;
+        EXPECT_EQ(readFile(folder + "/victim"), "keep\n") << c.name;
+        EXPECT_FALSE(exists(hostile.root + "/usr/local/share/fonts/secret")) << c.name;
+        EXPECT_FALSE(exists(hostile.installed())) << c.name << ": nothing was copied";
+    }
+}
+
+// A link that stays inside the package is one of its files (shared libraries are made so):
+// it is installed as the link it is, and an entry through it reaches the file it names.
+TEST_F(HostilePackage, LinkStayingInsideIsAFileOfThePackage) {
+    fs::rename(stage.medium + "/sys/mtxport32.so", stage.medium + "/sys/mtxport32.so.1");
+    fs::create_symlink("mtxport32.so.1", stage.medium + "/sys/mtxport32.so");
+    fs::create_directory_symlink("sys", stage.medium + "/libs");
+    addToSection(stage.medium + "/install.ini", "[system64]", "\\libs\\mtxport32.so.1");
+    const ProgramRun run = install();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(fs::read_symlink(stage.installed() + "/sys/mtxport32.so"), "mtxport32.so.1");
+    EXPECT_EQ(fs::read_symlink(stage.installed() + "/libs"), "sys");
+    const std::string system = stage.root + "/usr/local/lib/i386-linux-gnu/mtxport32.so";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(system)));
+    EXPECT_EQ(readFile(system), readFile(stage.medium + "/sys/mtxport32.so.1"));
+    EXPECT_TRUE(exists(stage.root + "/usr/local/lib/x86_64-linux-gnu/mtxport32.so.1"));
+}
+
+// Files get the modes install(1) gives, whatever the package's bits and the umask: no
+// set-user-ID root program, no file or folder others may write.
+TEST_F(HostilePackage, InstalledFilesGetTheInstallersModes) {
+    fs::create_directories(stage.medium + "/open");
+    chmod((stage.medium + "/open").c_str(), 0777);
+    chmod((stage.medium + "/driver/remove64.sh").c_str(), 0777);
+    chmod((stage.medium + "/Olvane").c_str(), 04777);
+    chmod((stage.medium + "/Tillbell").c_str(), 02711);
+    chmod((stage.medium + "/fontes/mtxfont.ttf").c_str(), 0666);
+    chmod((stage.medium + "/sys/mtxport32.so").c_str(), 01600);
+    chmod((stage.medium + "/sys/mtxport64.so").c_str(), 0100);
+    const mode_t umaskBefore = umask(0);
+    const ProgramRun run = install();
+    umask(umaskBefore);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string installed = stage.installed();
+    struct Case {
+        std::string path;
+        mode_t mode;
+    };
+    for (const Case &c : std::vector<Case>{
+             {installed, 0755},
+             {installed + "/open", 0755},
+             {installed + "/driver", 0755},
+             {installed + "/driver/remove64.sh", 0755},
+             {installed + "/Olvane", 0755},
+             {installed + "/Tillbell", 0755},
+             {installed + "/fontes/mtxfont.ttf", 0644},
+             {installed + "/sys/mtxport32.so", 0644},
+             {installed + "/sys/mtxport64.so", 0755},
+             {installed + "/install.ini", 0644},
+             {stage.base(), 0755},
+             {stage.root + "/usr/local/share/fonts", 0755},
+             {stage.root + "/usr/local/share/fonts/mtxfont.ttf", 0644},
+             {stage.root + "/usr/local/lib/i386-linux-gnu/mtxport32.so", 0644},
+             {stage.root + "/usr/local/lib/x86_64-linux-gnu/mtxport64.so", 0755},
+             {stage.root + "/usr/local/share/applications/" + kPackage, 0755},
+             {stage.root + "/usr/local/share/applications/" + kPackage + "/Olvane.desktop", 0755},
+         }) {
+        EXPECT_EQ(modeOf(c.path), c.mode) << c.path;
+        struct stat info {};
+        ASSERT_EQ(lstat(c.path.c_str(), &info), 0) << c.path;
+        EXPECT_EQ(info.st_uid, geteuid()) << c.path;
+    }
+}
+
+// A base folder inside the package folder would copy the copy again and again: refused
+// before anything is written, naming both folders.
+TEST_F(HostilePackage, BaseFolderInsideThePackageIsRefused) {
+    const std::string script = readFile(stage.medium + "/install.ini");
+    for (const std::string &base : {stage.medium + "/sub", stage.medium, fs::path(stage.medium).parent_path().string()}) {
+        const ProgramRun run = install({"--base-folder", base});
+        EXPECT_EQ(run.exitCode, 1) << base;
+        EXPECT_TRUE(run.output.ends_with("Abortando instalação\nCopia cancelada\nA pasta de instalação \"" + base +
+                                         "\" fica dentro da pasta do pacote \"" + stage.medium +
+                                         "\"\nFim da Instalação\ncom falhas...\n"))
+            << run.output;
+        EXPECT_TRUE(stage.packageKeys().empty()) << base;
+        EXPECT_EQ(readFile(stage.medium + "/install.ini"), script) << "the script was not rewritten";
+        EXPECT_FALSE(exists(stage.medium + "/sub")) << base;
+    }
+}
+
+// Only a regular file is a script: a FIFO in its place is not waited on, a folder is
+// not read.
+TEST_F(HostilePackage, ScriptThatIsNoFileIsNotFound) {
+    for (const std::string kind : {"fifo", "folder"}) {
+        fs::remove_all(stage.medium + "/install.ini");
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo((stage.medium + "/install.ini").c_str(), 0666), 0);
+        } else {
+            fs::create_directory(stage.medium + "/install.ini");
+        }
+        // A hang would end here, as a failure, not hold the test run.
+        const ProgramRun run = runProgram(
+            {"/usr/bin/timeout", "20", stage.medium + "/install", "--unattended", "--root", stage.root}, stage.home);
+        EXPECT_EQ(run.exitCode, 1) << kind;
+        EXPECT_EQ(run.output, "\"install.ini\" não encontrado\nFim da Instalação\n") << kind;
+    }
+}
+
+// A relative base folder is made absolute where it enters: registered and linked so that
+// it works from anywhere.
+TEST_F(HostilePackage, RelativeBaseFolderIsMadeAbsolute) {
+    const ProgramRun run = install({"--base-folder", "relbase/"}, {}, stage.dir);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string installed = stage.dir + "/relbase/Driver";
+    EXPECT_EQ(stage.values(kPackage).at("InstallLocation"), "\"" + installed + "\"");
+    EXPECT_EQ(stage.values(kPackage).at("UninstallString"), "\"" + installed + "/install\" \"" + installed + "\"");
+    EXPECT_NE(readFile(stage.root + stage.home + "/Desktop/Olvane.desktop").find("Exec=\"" + installed + "/Olvane\"\n"),
+              std::string::npos);
+    EXPECT_TRUE(readFile(installed + "/install.ini").ends_with("[InstDir]\r\n" + stage.dir + "/relbase\r\n"));
+}
+
+// A backslash in the package folder's name is part of the name: installed, registered,
+// linked and removed under the whole name.
+TEST_F(HostilePackage, PackageFolderNameWithABackslash) {
+    const std::string medium = stage.dir + "/medium/Dri\\ver";
+    fs::rename(stage.medium, medium);
+    const ProgramRun run = runProgram({medium + "/install", "--unattended", "--root", stage.root}, stage.home);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string installed = stage.base() + "/Dri\\ver";
+    EXPECT_TRUE(exists(installed + "/Olvane"));
+    EXPECT_EQ(stage.values(kPackage).at("InstallLocation"), "\"" + installed + "\"");
+    EXPECT_NE(readFile(stage.root + stage.home + "/Desktop/Olvane.desktop").find("/Dri\\\\\\\\ver/Olvane"), std::string::npos);
+    EXPECT_FALSE(exists(stage.base() + "/ver"));
+    const ProgramRun removal = runProgram({installed + "/install", installed, "--unattended", "--root", stage.root}, stage.home);
+    EXPECT_TRUE(removal.output.ends_with("Fim da Desinstalação\n")) << removal.output;
+    EXPECT_FALSE(exists(installed));
+    EXPECT_TRUE(stage.packageKeys().empty());
+}
+
+}  // namespace
+}  // namespace installer::test
