@@ -32,7 +32,7 @@ double targetCoverage(double luminance, int dotGainPercent) {
 }
 
 RowDitherer::RowDitherer(int width, Method method, int dotGainPercent)
-    : width_(width), method_(method), coverageOf_(kToneSteps), coverage_(static_cast<std::size_t>(width)) {
+    : width_(width), method_(method), coverageOf_(kToneSteps) {
     for (int i = 0; i < kToneSteps; ++i) {
         const double coverage = targetCoverage(static_cast<double>(i) / (kToneSteps - 1), dotGainPercent);
         coverageOf_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(coverage * kFullInk));
@@ -43,14 +43,12 @@ RowDitherer::RowDitherer(int width, Method method, int dotGainPercent)
 }
 
 void RowDitherer::ditherLuminanceRow(const std::uint16_t *luminance, std::uint8_t *dots) {
-    const std::int16_t *tone = coverageOf_.data();
-    for (int x = 0; x < width_; ++x) coverage_[static_cast<std::size_t>(x)] = tone[luminance[x] >> 4];
     std::memset(dots, 0, static_cast<std::size_t>(packedRowBytes(width_)));
     switch (method_) {
-        case Method::FloydSteinberg: diffuseFloydSteinberg(dots); break;
-        case Method::Threshold: applyThreshold(dots); break;
-        case Method::Ordered: applyOrdered(dots); break;
-        case Method::Atkinson: diffuseAtkinson(dots); break;
+        case Method::FloydSteinberg: diffuseFloydSteinberg(luminance, dots); break;
+        case Method::Threshold: applyThreshold(luminance, dots); break;
+        case Method::Ordered: applyOrdered(luminance, dots); break;
+        case Method::Atkinson: diffuseAtkinson(luminance, dots); break;
     }
     ++row_;
 }
@@ -61,55 +59,84 @@ void RowDitherer::ditherGreyRow(const std::uint8_t *grey, std::uint8_t *dots) {
     ditherLuminanceRow(greyRow_.data(), dots);
 }
 
-void RowDitherer::applyThreshold(std::uint8_t *dots) const {
+void RowDitherer::applyThreshold(const std::uint16_t *luminance, std::uint8_t *dots) const {
+    const std::int16_t *tone = coverageOf_.data();
     for (int x = 0; x < width_; ++x) {
-        if (coverage_[static_cast<std::size_t>(x)] > kHalfInk) setDot(dots, x);
+        if (tone[luminance[x] >> 4] > kHalfInk) setDot(dots, x);
     }
 }
 
-void RowDitherer::applyOrdered(std::uint8_t *dots) const {
+void RowDitherer::applyOrdered(const std::uint16_t *luminance, std::uint8_t *dots) const {
+    const std::int16_t *tone = coverageOf_.data();
     const std::uint8_t *matrixRow = kBayer[row_ & 7];
     for (int x = 0; x < width_; ++x) {
         const int threshold = (matrixRow[x & 7] * kFullInk + kFullInk / 2) / 64;
-        if (coverage_[static_cast<std::size_t>(x)] > threshold) setDot(dots, x);
+        if (tone[luminance[x] >> 4] > threshold) setDot(dots, x);
     }
 }
 
 // Serpentine scanning: alternate rows run right to left, which keeps the error from
-// drawing diagonal worms.
-void RowDitherer::diffuseFloydSteinberg(std::uint8_t *dots) {
-    std::int32_t *here = errors_[0].data() + kPad;
+// drawing diagonal worms. The shares are 7, 3, 5 and 1 sixteenths; the last takes what
+// the shifts leave, so no error is lost. The error for the next dot and for the row below
+// travels in registers; each cell of the row below is written once, when it is complete.
+void RowDitherer::diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots) {
+    const std::int16_t *tone = coverageOf_.data();
+    const std::int32_t *here = errors_[0].data() + kPad;
     std::int32_t *below = errors_[1].data() + kPad;
-    const std::int32_t *coverage = coverage_.data();
-    const bool leftToRight = (row_ & 1) == 0;
-    const int step = leftToRight ? 1 : -1;
-    int x = leftToRight ? 0 : width_ - 1;
-    for (int n = 0; n < width_; ++n, x += step) {
-        const std::int32_t value = coverage[x] + here[x];
-        std::int32_t error = value;
-        if (value > kHalfInk) {
-            setDot(dots, x);
-            error -= kFullInk;
+    std::int32_t ahead = 0;
+    std::int32_t nearBelow = 0;  // the row below, one step back
+    std::int32_t farBelow = 0;   // the row below, at this dot
+    unsigned byte = 0;
+    if ((row_ & 1) == 0) {
+        for (int x = 0; x < width_; ++x) {
+            const std::int32_t value = tone[luminance[x] >> 4] + here[x] + ahead;
+            const bool black = value > kHalfInk;
+            const std::int32_t error = black ? value - kFullInk : value;
+            byte = byte << 1 | static_cast<unsigned>(black);
+            if ((x & 7) == 7) {
+                dots[x >> 3] = static_cast<std::uint8_t>(byte);
+                byte = 0;
+            }
+            ahead = (error * 7) >> 4;
+            const std::int32_t behind = (error * 3) >> 4;
+            const std::int32_t straight = (error * 5) >> 4;
+            below[x - 1] = nearBelow + behind;
+            nearBelow = farBelow + straight;
+            farBelow = error - ahead - behind - straight;
         }
-        const std::int32_t ahead = error * 7 / 16;
-        const std::int32_t behindBelow = error * 3 / 16;
-        const std::int32_t straightBelow = error * 5 / 16;
-        here[x + step] += ahead;
-        below[x - step] += behindBelow;
-        below[x] += straightBelow;
-        below[x + step] += error - ahead - behindBelow - straightBelow;
+        if ((width_ & 7) != 0) dots[width_ >> 3] = static_cast<std::uint8_t>(byte << (8 - (width_ & 7)));
+        below[width_ - 1] = nearBelow;
+        below[width_] = farBelow;
+    } else {
+        for (int x = width_ - 1; x >= 0; --x) {
+            const std::int32_t value = tone[luminance[x] >> 4] + here[x] + ahead;
+            const bool black = value > kHalfInk;
+            const std::int32_t error = black ? value - kFullInk : value;
+            byte |= static_cast<unsigned>(black) << (7 - (x & 7));
+            if ((x & 7) == 0) {
+                dots[x >> 3] = static_cast<std::uint8_t>(byte);
+                byte = 0;
+            }
+            ahead = (error * 7) >> 4;
+            const std::int32_t behind = (error * 3) >> 4;
+            const std::int32_t straight = (error * 5) >> 4;
+            below[x + 1] = nearBelow + behind;
+            nearBelow = farBelow + straight;
+            farBelow = error - ahead - behind - straight;
+        }
+        below[0] = nearBelow;
+        below[-1] = farBelow;
     }
     std::swap(errors_[0], errors_[1]);
-    std::fill(errors_[1].begin(), errors_[1].end(), 0);
 }
 
-void RowDitherer::diffuseAtkinson(std::uint8_t *dots) {
+void RowDitherer::diffuseAtkinson(const std::uint16_t *luminance, std::uint8_t *dots) {
+    const std::int16_t *tone = coverageOf_.data();
     std::int32_t *here = errors_[0].data() + kPad;
     std::int32_t *below = errors_[1].data() + kPad;
     std::int32_t *twoBelow = errors_[2].data() + kPad;
-    const std::int32_t *coverage = coverage_.data();
     for (int x = 0; x < width_; ++x) {
-        const std::int32_t value = coverage[x] + here[x];
+        const std::int32_t value = tone[luminance[x] >> 4] + here[x];
         std::int32_t error = value;
         if (value > kHalfInk) {
             setDot(dots, x);

@@ -46,16 +46,15 @@ public:
     void ditherGreyRow(const std::uint8_t *grey, std::uint8_t *dots);
 
 private:
-    void diffuseFloydSteinberg(std::uint8_t *dots);
-    void diffuseAtkinson(std::uint8_t *dots);
-    void applyThreshold(std::uint8_t *dots) const;
-    void applyOrdered(std::uint8_t *dots) const;
+    void diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots);
+    void diffuseAtkinson(const std::uint16_t *luminance, std::uint8_t *dots);
+    void applyThreshold(const std::uint16_t *luminance, std::uint8_t *dots) const;
+    void applyOrdered(const std::uint16_t *luminance, std::uint8_t *dots) const;
 
     int width_;
     Method method_;
     long row_ = 0;
     std::vector<std::int16_t> coverageOf_;     // luminance >> 4 -> ink coverage, 0..kFullInk
-    std::vector<std::int32_t> coverage_;       // this row's coverage
     std::vector<std::int32_t> errors_[3];      // this row and the next two, padded by 2 each side
     std::vector<std::uint16_t> greyRow_;
 };

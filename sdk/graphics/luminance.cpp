@@ -24,9 +24,19 @@ constexpr std::uint32_t kGreenWeight = 23436;
 constexpr std::uint32_t kBlueWeight = 2366;
 static_assert(kRedWeight + kGreenWeight + kBlueWeight == 32768);
 
+// Each channel's linear light already weighted, so a pixel costs three loads and adds.
+std::array<std::uint32_t, 256> weightedTable(std::uint32_t weight) {
+    std::array<std::uint32_t, 256> table{};
+    for (std::size_t code = 0; code < 256; ++code) table[code] = weight * kLinear[code];
+    return table;
+}
+
+const std::array<std::uint32_t, 256> kRed = weightedTable(kRedWeight);
+const std::array<std::uint32_t, 256> kGreen = weightedTable(kGreenWeight);
+const std::array<std::uint32_t, 256> kBlue = weightedTable(kBlueWeight);
+
 inline Luminance weighted(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return static_cast<Luminance>((kRedWeight * kLinear[r] + kGreenWeight * kLinear[g] + kBlueWeight * kLinear[b] +
-                                   16384) >> 15);
+    return static_cast<Luminance>((kRed[r] + kGreen[g] + kBlue[b] + 16384) >> 15);
 }
 
 inline Luminance composite(Luminance value, std::uint8_t alpha) {
