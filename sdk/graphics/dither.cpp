@@ -79,6 +79,8 @@ void RowDitherer::applyOrdered(const std::uint16_t *luminance, std::uint8_t *dot
 // drawing diagonal worms. The shares are 7, 3, 5 and 1 sixteenths; the last takes what
 // the shifts leave, so no error is lost. The error for the next dot and for the row below
 // travels in registers; each cell of the row below is written once, when it is complete.
+// What would fall past either end of the row goes to the edge dot below instead, so a
+// narrow picture keeps its light greys.
 void RowDitherer::diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots) {
     const std::int16_t *tone = coverageOf_.data();
     const std::int32_t *here = errors_[0].data() + kPad;
@@ -105,8 +107,8 @@ void RowDitherer::diffuseFloydSteinberg(const std::uint16_t *luminance, std::uin
             farBelow = error - ahead - behind - straight;
         }
         if ((width_ & 7) != 0) dots[width_ >> 3] = static_cast<std::uint8_t>(byte << (8 - (width_ & 7)));
-        below[width_ - 1] = nearBelow;
-        below[width_] = farBelow;
+        below[width_ - 1] = nearBelow + farBelow + ahead;
+        below[0] += below[-1];
     } else {
         for (int x = width_ - 1; x >= 0; --x) {
             const std::int32_t value = tone[luminance[x] >> 4] + here[x] + ahead;
@@ -124,8 +126,8 @@ void RowDitherer::diffuseFloydSteinberg(const std::uint16_t *luminance, std::uin
             nearBelow = farBelow + straight;
             farBelow = error - ahead - behind - straight;
         }
-        below[0] = nearBelow;
-        below[-1] = farBelow;
+        below[0] = nearBelow + farBelow + ahead;
+        below[width_ - 1] += below[width_];
     }
     std::swap(errors_[0], errors_[1]);
 }
