@@ -128,7 +128,7 @@ std::vector<std::uint8_t> jpegBytes(const Pixels &pixels, JpegOptions options) {
 void writeFile(const std::string &path, const std::vector<std::uint8_t> &bytes) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) throw std::runtime_error("cannot write " + path);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 }
 
