@@ -5,6 +5,7 @@
 // the bench_peer_install target) and is skipped, saying why, when it is not there.
 // BM_Png576x60000_ExtraResidentMemory prints a tall PNG from a file and reports how much
 // resident memory the print added at its peak.
+#include <malloc.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -190,7 +191,9 @@ void BM_Png576x60000_ExtraResidentMemory(benchmark::State &state) {
     double extraMiB = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        // Resets the peak resident size to the current one.
+        // Hands freed heap back first, so that the print cannot hide in memory that writing
+        // the PNG left resident; then resets the peak resident size to the current one.
+        malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = statusKiB("VmRSS:");
         auto file = image::FileInput::open(path.c_str());
