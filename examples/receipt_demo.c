@@ -1,6 +1,7 @@
 /* Prints a demonstration receipt through the SDK on the printer at the given IPv4
- * address, pulses the cash drawer and shows the printer's four real-time statuses.
- * Usage: receipt_demo [printer-address]   (default 127.0.0.1) */
+ * address, pulses the cash drawer and shows the printer's four real-time statuses. With
+ * a picture file (PNG, JPEG or BMP) the receipt starts with it as the shop's logo.
+ * Usage: receipt_demo [printer-address] [logo]   (default 127.0.0.1, no logo) */
 #include <stdio.h>
 
 #include "ostrel.h"
@@ -29,8 +30,9 @@ static void check(int result) {
     if (result != 0) failures++;
 }
 
-static void printHeader(void) {
+static void printHeader(const char *logo) {
     check(POS_Control_ReSet());
+    if (logo != NULL) check(POS_Output_PrintImageFile(logo, 0, ALIGN_CENTRE, OSTREL_IMAGE_DITHER_FLOYD_STEINBERG));
     check(POS_Control_AlignType(ALIGN_CENTRE));
     check(POS_Control_SetPrintFontE(FONT_A, 1, 1, 1, 0)); /* bold, double width and height */
     check(POS_Output_PrintString("MTX-R410 CAF\x90\n"));
@@ -93,13 +95,14 @@ static void showStatuses(void) {
 
 int main(int argc, char **argv) {
     const char *address = argc > 1 ? argv[1] : "127.0.0.1";
+    const char *logo = argc > 2 ? argv[2] : NULL;
 
     if (OpenPort(PORT_NET, address) != 0) {
         fprintf(stderr, "receipt_demo: cannot reach the printer at %s:9100\n", address);
         return 1;
     }
     failures = 0;
-    printHeader();
+    printHeader(logo);
     printItems();
     printCodes();
     finishReceipt();

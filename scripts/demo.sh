@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demonstration: starts the virtual MTX-R410 on loopback, prints the example receipt
-# through the SDK over TCP, stops the printer and shows where the rendered receipt is.
+# (with the PNG logo examples/logo.png) through the SDK over TCP, stops the printer and
+# shows where the rendered receipt is.
 # Run as root on a fresh Debian 12 (setup installs the packages); later runs need no root.
 set -euo pipefail
 source "$(dirname "$0")/lib/demo.sh"
@@ -11,7 +12,7 @@ log="$build/printer.log"
 trap stop_virtual_printer EXIT
 start_virtual_printer "$build/output" "$log"
 
-"$build/examples/receipt_demo" "$PRINTER_ADDRESS"
+"$build/examples/receipt_demo" "$PRINTER_ADDRESS" "$root/examples/logo.png"
 
 stop_virtual_printer
 trap - EXIT

@@ -608,6 +608,74 @@ OSTREL_API int POS_Output_PrintBitGraph(int m, int n, const unsigned char *data,
  *   -3  not sent in full */
 OSTREL_API int POS_Output_PrintBmpDirect(const char *imagePath);
 
+/* Pictures as applications have them: PNG (any depth, palette, grey, alpha), JPEG
+ * (baseline and progressive, turned upright by its EXIF orientation), BMP (1, 2, 4, 8,
+ * 16, 24 and 32 bits, run-length compressed too; the colour table is honoured) and RGBA
+ * pixels in memory. Transparent pixels print as paper. The picture's luminance (sRGB
+ * with its gamma undone) is dithered after the dot gain compensation, and the dots go
+ * out as raster bit images (GS v 0) of up to 256 rows each, after ESC a align, which
+ * stays set for what follows, as after POS_Control_AlignType.
+ * widthDots: 0 keeps the picture's own width up to OSTREL_IMAGE_MAX_WIDTH and scales a
+ * wider one down to it; 1..OSTREL_IMAGE_MAX_WIDTH scales to that width. The height keeps
+ * the aspect ratio; scaling averages the source area of each dot.
+ * align: 0 left, 1 centred, 2 right. dither: 0 Floyd-Steinberg, 1 threshold, 2 ordered
+ * (8 x 8 Bayer), 3 Atkinson.
+ * Rows are decoded, scaled and sent band by band, so memory grows with the width, not
+ * the height. A picture that must be decoded whole (a JPEG its EXIF orientation turns,
+ * an interlaced PNG, a run-length BMP) may take at most OSTREL_IMAGE_DECODE_LIMIT bytes
+ * decoded; so may a progressive JPEG's coefficients. Sources are at most 65535 pixels
+ * wide. A file cut short is found before anything is sent; corrupt data found part-way
+ * leaves the bands before it sent. */
+#define OSTREL_IMAGE_MAX_WIDTH 576
+#define OSTREL_IMAGE_MAX_ROWS 65535
+#define OSTREL_IMAGE_DECODE_LIMIT (64 * 1024 * 1024)
+#define OSTREL_IMAGE_DITHER_FLOYD_STEINBERG 0
+#define OSTREL_IMAGE_DITHER_THRESHOLD 1
+#define OSTREL_IMAGE_DITHER_ORDERED 2
+#define OSTREL_IMAGE_DITHER_ATKINSON 3
+
+/* Prints a PNG, JPEG or BMP file, recognised by its first bytes.
+ *   0   sent
+ *   -1  null path
+ *   -2  widthDots not 0..OSTREL_IMAGE_MAX_WIDTH
+ *   -3  align not 0..2
+ *   -4  dither not 0..3
+ *   -5  the file cannot be opened or read, or is no regular file
+ *   -6  not a PNG, JPEG or BMP, or a variant not read (BMP with embedded JPEG or PNG)
+ *   -7  damaged: cut short, headers that lie, corrupt data (nothing sent when the
+ *       structure is broken; bands before corrupt data may have been sent)
+ *   -8  too large: more than OSTREL_IMAGE_MAX_ROWS rows once scaled, a source wider
+ *       than 65535 pixels, or past OSTREL_IMAGE_DECODE_LIMIT
+ *   -9  out of memory
+ *   -10 a band not sent in full (the bands before it were sent) */
+OSTREL_API int POS_Output_PrintImageFile(const char *path, int widthDots, int align, int dither);
+
+/* Prints 8-bit RGBA pixels (red first, alpha last, not premultiplied), rows top first,
+ * stride bytes from one row's start to the next.
+ *   0   sent
+ *   -1  null pixels
+ *   -2  width or height below 1
+ *   -3  stride below 4 * width
+ *   -4  widthDots not 0..OSTREL_IMAGE_MAX_WIDTH
+ *   -5  align not 0..2
+ *   -6  dither not 0..3
+ *   -7  too large: width above 65535, or more than OSTREL_IMAGE_MAX_ROWS rows once scaled
+ *   -8  out of memory
+ *   -9  a band not sent in full (the bands before it were sent) */
+OSTREL_API int POS_Output_PrintImageRGBA(const unsigned char *pixels, int width, int height, int stride,
+                                         int widthDots, int align, int dither);
+
+/* Dot gain compensation of the image functions, in percent: how much darker than it
+ * should a 50 % dot pattern prints because thermal dots spread (20 means it prints as
+ * 70 %). The dithering then puts fewer dots in the mid-tones, so the paper shows the
+ * picture's luminance; 0 turns it off (the dots then follow the luminance exactly). The
+ * setting holds for the process; it starts at OSTREL_IMAGE_DOT_GAIN_DEFAULT.
+ *   0   set
+ *   -1  percent not 0..OSTREL_IMAGE_DOT_GAIN_MAX */
+#define OSTREL_IMAGE_DOT_GAIN_DEFAULT 10
+#define OSTREL_IMAGE_DOT_GAIN_MAX 40
+OSTREL_API int POS_Output_SetImageDotGain(int percent);
+
 /* The CPCL graphics command: "EG" (flag 0) or "CG" (any other flag), the row length in
  * bytes (the width rounded up to 32 dots), height, x, y, then the rows top first (1 =
  * black) and CR LF. Reads the file by itself and leaves the module globals alone; the

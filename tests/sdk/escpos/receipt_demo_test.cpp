@@ -47,12 +47,14 @@ struct DemoRun {
 };
 
 // Runs the demo's main() against the fake printer and keeps what it printed.
-DemoRun runDemo(const FakePrinter &printer) {
+DemoRun runDemo(const FakePrinter &printer, std::string logo = {}) {
     std::string address = printer.address();
     char program[] = "receipt_demo";
-    std::vector<char *> argv = {program, address.data(), nullptr};
+    std::vector<char *> argv = {program, address.data()};
+    if (!logo.empty()) argv.push_back(logo.data());
+    argv.push_back(nullptr);
     ::testing::internal::CaptureStdout();
-    int exitCode = receipt_demo_main(2, argv.data());
+    int exitCode = receipt_demo_main(static_cast<int>(argv.size()) - 1, argv.data());
     return {exitCode, ::testing::internal::GetCapturedStdout()};
 }
 
@@ -70,6 +72,21 @@ TEST(ReceiptDemo, PrintsTheReceiptPulsesTheDrawerAndShowsTheFourStatuses) {
                                              "receipt_demo: cover: open\n"
                                              "receipt_demo: cutter: ok\n"
                                              "receipt_demo: paper: end\n"));
+}
+
+// The demo's logo (examples/logo.png, 288 x 144) goes out centred right after the reset,
+// as one raster image; the receipt follows unchanged.
+TEST(ReceiptDemo, WithLogo_PrintsThePictureAfterTheReset) {
+    FakePrinter printer;
+    auto [exitCode, output] = runDemo(printer, OSTREL_DEMO_LOGO);
+    EXPECT_EQ(exitCode, 0) << output;
+    ASSERT_TRUE(printer.waitForDisconnect());
+    const Bytes received = printer.received();
+    const Bytes head = {0x1B, 0x40, 0x1B, 0x61, 0x01, 0x1D, 0x76, 0x30, 0x00, 36, 0x00, 144, 0x00};
+    ASSERT_GT(received.size(), head.size() + 36 * 144);
+    EXPECT_EQ(Bytes(received.begin(), received.begin() + static_cast<long>(head.size())), head);
+    const Bytes rest(received.begin() + static_cast<long>(head.size() + 36 * 144), received.end());
+    EXPECT_EQ(rest, Bytes(kReceipt.begin() + 2, kReceipt.end()));
 }
 
 TEST(ReceiptDemo, SilentPrinter_ShowsThatNoValidAnswerCame) {
