@@ -13,6 +13,8 @@
 #include "ostrel.h"
 #include "printer_host.h"
 
+extern "C" int utf8_text_demo_main(int argc, char **argv);
+
 namespace vp {
 namespace {
 
@@ -86,6 +88,15 @@ ReadBack readTranscript(const std::string &png) {
     return back;
 }
 
+ReadBack readFirstReceipt(PrinterHost &host) {
+    const std::string png = host.waitForPage(1);
+    if (png.empty()) {
+        ADD_FAILURE() << "no receipt";
+        return {};
+    }
+    return readTranscript(png);
+}
+
 // Prints the text with POS_Output_PrintStringUTF8, cuts, and reads the receipt back.
 ReadBack printAndReadBack(const std::string &text) {
     PrinterHost host;
@@ -93,12 +104,7 @@ ReadBack printAndReadBack(const std::string &text) {
     EXPECT_EQ(POS_Output_PrintStringUTF8(text.c_str()), 0);
     EXPECT_EQ(POS_Control_CutPaper(1, 3), 0);
     ClosePort();
-    const std::string png = host.waitForPage(1);
-    if (png.empty()) {
-        ADD_FAILURE() << "no receipt";
-        return {};
-    }
-    return readTranscript(png);
+    return readFirstReceipt(host);
 }
 
 struct ReceiptCase {
@@ -174,6 +180,25 @@ TEST(Utf8TextReadBack, EveryCharacterOfThePrintersTablesComesBack) {
 TEST(Utf8TextReadBack, CharacterInNoTableComesBackAsQuestionMark) {
     const ReadBack back = printAndReadBack("Preço ✓ 10 ₽ → ok\n");
     EXPECT_EQ(back.text, "Preço ? 10 ? ? ok\n");
+}
+
+TEST(Utf8TextReadBack, ExampleProgramPrintsItsLinesAndIsRefusedItsLatin1) {
+    PrinterHost host;
+    std::string address = host.address();
+    char program[] = "utf8_text_demo";
+    std::vector<char *> argv = {program, address.data(), nullptr};
+    ::testing::internal::CaptureStdout();
+    const int exitCode = utf8_text_demo_main(2, argv.data());
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(output.find("utf8_text_demo: Latin-1 text gives -2\n"), std::string::npos) << output;
+    EXPECT_EQ(readFirstReceipt(host).text,
+              "Português: Pão de açúcar, 2 × R$ 3,50\n"
+              "Español: ¿Jamón ibérico? ¡Sí! 12,50 €\n"
+              "Français: Crème brûlée et œufs, 8,90 €\n"
+              "Русский: Борщ с хлебом, 350 руб.\n"
+              "Polski: Zażółć gęślą jaźń, 23,45 zł\n"
+              "Sem tabela: ? ? ?\n");
 }
 
 }  // namespace
