@@ -1,7 +1,7 @@
 // Printing UTF-8 text: encoded into the printer's character tables, with ESC t where the
 // table changes.
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,10 +47,16 @@ extern "C" OSTREL_API int POS_Output_PrintStringUTF8(const char *text) {
         logPrinter("POS_Output_PrintStringUTF8() text is not valid UTF-8! offset=%zu", encoding.invalidOffset);
         return -2;
     }
-    logPrinter("POS_Output_PrintStringUTF8() ready Kvex_serial_write(),unprintable=%zu(first U+%04X),"
-               "tableChanges=%zu,len=%zu,text=%s",
-               encoding.unprintable, static_cast<unsigned>(encoding.firstUnprintable), encoding.tableChanges,
-               bytes.size(), text);
+    // The first character no table holds tells the field engineer what to look for.
+    char unprintable[48];
+    if (encoding.unprintable == 0) {
+        std::snprintf(unprintable, sizeof unprintable, "0");
+    } else {
+        std::snprintf(unprintable, sizeof unprintable, "%zu(first U+%04X)", encoding.unprintable,
+                      static_cast<unsigned>(encoding.firstUnprintable));
+    }
+    logPrinter("POS_Output_PrintStringUTF8() ready Kvex_serial_write(),unprintable=%s,tableChanges=%zu,len=%zu,text=%s",
+               unprintable, encoding.tableChanges, bytes.size(), text);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const int piece = static_cast<int>(std::min(bytes.size() - sent, kMaxTransfer));

@@ -73,6 +73,12 @@ TEST_F(PrintStringUtf8Test, LogCountsTheCharactersNoTableHolds) {
               }));
 }
 
+TEST_F(PrintStringUtf8Test, LogOfATextEveryTableCharacterOfWhichPrints) {
+    ASSERT_EQ(POS_Output_PrintStringUTF8("Pão\n"), 0);
+    EXPECT_TRUE(logHas(printerText(
+        "POS_Output_PrintStringUTF8() ready Kvex_serial_write(),unprintable=0,tableChanges=1,len=7,text=Pão\n")));
+}
+
 TEST_F(PrintStringUtf8Test, NullOrEmptyText_ReturnsMinus1AndSendsNothing) {
     EXPECT_EQ(POS_Output_PrintStringUTF8(nullptr), -1);
     EXPECT_EQ(POS_Output_PrintStringUTF8(""), -1);
