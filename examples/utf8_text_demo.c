@@ -26,6 +26,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "utf8_text_demo: cannot reach the printer at %s:9100\n", address);
         return 1;
     }
+    if (POS_Control_ReSet() != 0) failures++;
     for (i = 0; i < sizeof lines / sizeof lines[0]; i++) {
         if (POS_Output_PrintStringUTF8(lines[i]) != 0) failures++;
     }
