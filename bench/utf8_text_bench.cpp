@@ -14,6 +14,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,17 +141,26 @@ void BM_Peer_ReceiptPrinterEncoder_FixedCp860(benchmark::State &state) {
 }
 BENCHMARK(BM_Peer_ReceiptPrinterEncoder_FixedCp860)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every run, for the ratios printed at the end.
+// Keeps the time per text of every benchmark, for the ratios printed at the end: the
+// mean over the repetitions when there are several, else the one run.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-            secondsPerText[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.error_occurred) continue;
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (run.run_type == Run::RT_Aggregate && !mean) continue;
+            const std::string &name = run.run_name.function_name;
+            if (!mean && means_.count(name) != 0) continue;
+            if (mean) means_.insert(name);
+            secondsPerText[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
     std::map<std::string, double> secondsPerText;
+
+private:
+    std::set<std::string> means_;
 };
 
 void printRatio(const std::map<std::string, double> &times, const std::string &peer, const std::string &ours) {
