@@ -20,8 +20,7 @@
 
 #define PARTIAL_CUT 1
 
-/* Text goes out in the printer's default code page, PC860 (Portuguese): \x82 is e acute,
- * \x84 a tilde, \x88 e circumflex, \x90 capital E acute. */
+/* Text is UTF-8: POS_Output_PrintStringUTF8() selects the printer's character table. */
 
 /* Each SDK call returns 0 on success; this counts the calls that did not. */
 static int failures = 0;
@@ -35,19 +34,19 @@ static void printHeader(const char *logo) {
     if (logo != NULL) check(POS_Output_PrintImageFile(logo, 0, ALIGN_CENTRE, OSTREL_IMAGE_DITHER_FLOYD_STEINBERG));
     check(POS_Control_AlignType(ALIGN_CENTRE));
     check(POS_Control_SetPrintFontE(FONT_A, 1, 1, 1, 0)); /* bold, double width and height */
-    check(POS_Output_PrintString("MTX-R410 CAF\x90\n"));
+    check(POS_Output_PrintStringUTF8("MTX-R410 CAFÉ\n"));
     check(POS_Control_SetPrintFontE(FONT_B, 0, 0, 0, 0));
-    check(POS_Output_PrintString("Rua das Flores 12, Lisboa\n\n"));
+    check(POS_Output_PrintStringUTF8("Rua das Flores 12, Lisboa\n\n"));
 }
 
 static void printItems(void) {
     check(POS_Control_AlignType(ALIGN_LEFT));
     check(POS_Control_SetPrintPosition(24)); /* left margin */
     check(POS_Control_SetPrintFontE(FONT_A, 0, 0, 0, 0));
-    check(POS_Output_PrintString("Caf\x82 expresso            2,50\n"));
-    check(POS_Output_PrintString("P\x84o de queijo            1,80\n"));
+    check(POS_Output_PrintStringUTF8("Café expresso            2,50\n"));
+    check(POS_Output_PrintStringUTF8("Pão de queijo            1,80\n"));
     check(POS_Control_SetPrintFontE(FONT_A, 1, 0, 0, 1)); /* bold, underlined */
-    check(POS_Output_PrintString("TOTAL                    4,30\n"));
+    check(POS_Output_PrintStringUTF8("TOTAL                    4,30\n"));
     check(POS_Control_SetPrintFontE(FONT_A, 0, 0, 0, 0));
     check(POS_Control_SetPrintPosition(0));
 }
@@ -57,7 +56,7 @@ static void printCodes(void) {
     check(POS_Output_PrintBar1code(BARCODE_CODE39, 2, 80, HRI_BELOW, "R410-000123"));
     check(POS_Output_PrintBar2code(BARCODE_QR, 0, QR_LEVEL_M, 4, "https://example.com/r/000123"));
     check(POS_Control_SetPrintFontE(FONT_B, 0, 0, 0, 0));
-    check(POS_Output_PrintString("\nObrigado pela prefer\x88ncia!\n"));
+    check(POS_Output_PrintStringUTF8("\nObrigado pela preferência!\n"));
 }
 
 static void finishReceipt(void) {

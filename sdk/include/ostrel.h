@@ -398,6 +398,22 @@ OSTREL_API int POS_Control_BlackMark(void);
  *   -3  not sent in full */
 OSTREL_API int POS_Output_PrintString(const char *printText);
 
+/* Prints UTF-8 text in the printer's single-byte character tables (ESC t): PC860,
+ * PC850, PC858, WPC1252, PC437, PC863, PC865, PC852 and PC866, in this order of
+ * preference. The SDK does not know which table the printer is in (its stored setting,
+ * an earlier ESC @, another program or raw bytes may have chosen it), so each call
+ * selects one with ESC t before its first character that needs one, and again only
+ * where the text needs another table; text that is all ASCII is sent as it is. The
+ * printer is left in the last table selected. ASCII control bytes (LF, CR, HT, ESC ...)
+ * pass unchanged, a byte order mark at the start is dropped, and a character that no
+ * table holds prints as "?" and is counted in the log. Nothing is sent for a refused
+ * text.
+ *   0   sent
+ *   -1  null or empty text
+ *   -2  text not valid UTF-8 (overlong forms, surrogates, past U+10FFFF, cut short)
+ *   -3  not sent in full */
+OSTREL_API int POS_Output_PrintStringUTF8(const char *text);
+
 /* Sends printByteSize bytes unchanged, 0x00 included: for commands the SDK has no
  * function for.
  *   0   sent

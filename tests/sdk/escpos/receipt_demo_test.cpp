@@ -19,12 +19,18 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 const Bytes kReceipt = concat({
     // header: reset, centred, font A bold double size, then font B
     {0x1B, 0x40, 0x1B, 0x61, 0x01, 0x1B, 0x21, 0x38},
-    textBytes("MTX-R410 CAF\x90\n"),
+    // each text line with accents selects PC860 (ESC t 3) before its first one
+    textBytes("MTX-R410 CAF"),
+    {0x1B, 0x74, 0x03, 0x90, 0x0A},
     {0x1B, 0x21, 0x01},
     textBytes("Rua das Flores 12, Lisboa\n\n"),
     // items: left, margin 24, font A; the total bold and underlined; margin back to 0
     {0x1B, 0x61, 0x00, 0x1D, 0x4C, 0x18, 0x00, 0x1B, 0x21, 0x00},
-    textBytes("Caf\x82 expresso            2,50\nP\x84o de queijo            1,80\n"),
+    textBytes("Caf"),
+    {0x1B, 0x74, 0x03, 0x82},
+    textBytes(" expresso            2,50\nP"),
+    {0x1B, 0x74, 0x03, 0x84},
+    textBytes("o de queijo            1,80\n"),
     {0x1B, 0x21, 0x88},
     textBytes("TOTAL                    4,30\n"),
     {0x1B, 0x21, 0x00, 0x1D, 0x4C, 0x00, 0x00},
@@ -34,7 +40,9 @@ const Bytes kReceipt = concat({
     {0x1D, 0x5A, 0x02, 0x1B, 0x5A, 0x00, 0x4D, 0x04, 0x1C, 0x00},
     textBytes("https://example.com/r/000123"),
     {0x1B, 0x21, 0x01},
-    textBytes("\nObrigado pela prefer\x88ncia!\n"),
+    textBytes("\nObrigado pela prefer"),
+    {0x1B, 0x74, 0x03, 0x88},
+    textBytes("ncia!\n"),
     // feed 48 dots, feed 3 lines and cut partially, drawer pulse on pin 2
     {0x1B, 0x4A, 0x30, 0x1B, 0x64, 0x03, 0x1D, 0x56, 0x01, 0x1B, 0x70, 0x00, 0x19, 0xFA},
     // the four real-time status requests
