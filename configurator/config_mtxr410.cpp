@@ -202,9 +202,11 @@ void TForm1::showConnection(const QString &text, const QColor &colour, bool conn
 }
 
 void TForm1::TMonitorTimer() {
-    const Sighting sighting = presence_->look(functions_.PrtHandle);
+    const Sighting sighting =
+        presence_->look(FConnected ? std::optional(functions_.PrtHandle) : std::nullopt);
     if (sighting.present && !FConnected) {
-        // The open's result is not examined: a failed open shows up as failed commands.
+        // The open's result is not examined: a failed open shows up as failed commands
+        // (and, for a network printer, as no connection at the next tick).
         functions_.PrtHandle = binding::POS_Port_OpenA(sighting.port.name.c_str(), sighting.port.portType, 0, 0);
         showConnection(QString::fromStdString(sighting.status), kGreen, true);
     } else if (!sighting.present && FConnected) {
