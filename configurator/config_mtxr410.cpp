@@ -14,6 +14,7 @@
 #include "colours.h"
 #include "event_loop.h"
 #include "message_dialog.h"
+#include "regular_file.h"
 #include "tool_binding.h"
 
 namespace configurator {
@@ -248,10 +249,8 @@ void TForm1::BtnLineSpaceClick() {
     // Eight-bit text, as the printer's code pages take it.
     const QByteArray line = (QStringLiteral("TESTE DE IMPRESSAO - Espaco entre Linhas: ") + text).toLatin1();
     binding::POS_Output_PrintStringA(functions_.PrtHandle, line.constData());
-    const std::string receipt = Here + "Cupom.txt";
-    if (QFileInfo::exists(QString::fromStdString(receipt))) {
-        binding::POS_Output_SendLocalFileA(functions_.PrtHandle, receipt.c_str());
-    }
+    const RegularFile receipt(Here + "Cupom.txt");
+    if (receipt.isOpen()) binding::POS_Output_SendLocalFileA(functions_.PrtHandle, receipt.openPath().c_str());
     binding::POS_Control_CutPaper(functions_.PrtHandle, 1, feedLines);
 }
 
