@@ -175,8 +175,9 @@ QComboBox *TForm1::addSettingGroup(const SettingGroup &group, int column, int ro
     combo->setGeometry(10, 42, 226, 26);
     combo->setEditable(group.editable);
     // Typed text is compared as typed: no completion (it would turn "on" into "ON") and
-    // nothing added to the fixed choices when Enter is pressed.
-    combo->setCompleter(nullptr);
+    // nothing added to the fixed choices when Enter is pressed. A drop-down that takes no
+    // typing has no completer to remove, and Qt warns when asked to.
+    if (group.editable) combo->setCompleter(nullptr);
     combo->setInsertPolicy(QComboBox::NoInsert);
     for (const char *choice : group.choices) combo->addItem(QString::fromUtf8(choice));
     combo->setCurrentIndex(combo->findText(QString::fromUtf8(group.initial)));
