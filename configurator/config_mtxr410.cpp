@@ -14,6 +14,7 @@
 #include "colours.h"
 #include "event_loop.h"
 #include "message_dialog.h"
+#include "regular_file.h"
 #include "tool_binding.h"
 
 namespace configurator {
@@ -174,8 +175,9 @@ QComboBox *TForm1::addSettingGroup(const SettingGroup &group, int column, int ro
     combo->setGeometry(10, 42, 226, 26);
     combo->setEditable(group.editable);
     // Typed text is compared as typed: no completion (it would turn "on" into "ON") and
-    // nothing added to the fixed choices when Enter is pressed.
-    combo->setCompleter(nullptr);
+    // nothing added to the fixed choices when Enter is pressed. A drop-down that takes no
+    // typing has no completer to remove, and Qt warns when asked to.
+    if (group.editable) combo->setCompleter(nullptr);
     combo->setInsertPolicy(QComboBox::NoInsert);
     for (const char *choice : group.choices) combo->addItem(QString::fromUtf8(choice));
     combo->setCurrentIndex(combo->findText(QString::fromUtf8(group.initial)));
@@ -202,9 +204,11 @@ void TForm1::showConnection(const QString &text, const QColor &colour, bool conn
 }
 
 void TForm1::TMonitorTimer() {
-    const Sighting sighting = presence_->look(functions_.PrtHandle);
+    const Sighting sighting =
+        presence_->look(FConnected ? std::optional(functions_.PrtHandle) : std::nullopt);
     if (sighting.present && !FConnected) {
-        // The open's result is not examined: a failed open shows up as failed commands.
+        // The open's result is not examined: a failed open shows up as failed commands
+        // (and, for a network printer, as no connection at the next tick).
         functions_.PrtHandle = binding::POS_Port_OpenA(sighting.port.name.c_str(), sighting.port.portType, 0, 0);
         showConnection(QString::fromStdString(sighting.status), kGreen, true);
     } else if (!sighting.present && FConnected) {
@@ -246,10 +250,8 @@ void TForm1::BtnLineSpaceClick() {
     // Eight-bit text, as the printer's code pages take it.
     const QByteArray line = (QStringLiteral("TESTE DE IMPRESSAO - Espaco entre Linhas: ") + text).toLatin1();
     binding::POS_Output_PrintStringA(functions_.PrtHandle, line.constData());
-    const std::string receipt = Here + "Cupom.txt";
-    if (QFileInfo::exists(QString::fromStdString(receipt))) {
-        binding::POS_Output_SendLocalFileA(functions_.PrtHandle, receipt.c_str());
-    }
+    const RegularFile receipt(Here + "Cupom.txt");
+    if (receipt.isOpen()) binding::POS_Output_SendLocalFileA(functions_.PrtHandle, receipt.openPath().c_str());
     binding::POS_Control_CutPaper(functions_.PrtHandle, 1, feedLines);
 }
 

@@ -20,8 +20,8 @@ int main(int argc, char **argv) {
         QStringLiteral(
             "Configurator for the MTX-R410. It looks for the printer every 800 ms: by default on USB (product "
             "5720 as a USB printer, 5740 as a virtual COM port, opened on its serial port); with --printer "
-            "net:HOST the printer counts as present while a TCP connection to it succeeds, with --printer "
-            "serial:PORT while its device exists. While the printer is connected its stored settings can be "
+            "net:HOST the printer counts as present while the connection to it stands (each look connects "
+            "again once when there is none), with --printer serial:PORT while its device exists. While the printer is connected its stored settings can be "
             "changed; the network button reads and writes its Ethernet settings over HTTP."));
 
     desktop::SystemClock clock;

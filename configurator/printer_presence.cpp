@@ -13,7 +13,7 @@ namespace binding = ostrel::binding;
 
 class UsbPresence final : public PrinterPresence {
 public:
-    Sighting look(binding::PrinterHandle) override {
+    Sighting look(std::optional<binding::PrinterHandle>) override {
         std::string COMPort;
         Sighting sighting;
         sighting.present = USBDetect_MTXR410(COMPort);
@@ -35,10 +35,12 @@ class NetworkPresence final : public PrinterPresence {
 public:
     NetworkPresence(binding::PrinterChoice printer, binding::NetworkEndpoint endpoint)
         : printer_(std::move(printer)), endpoint_(std::move(endpoint)) {}
-    Sighting look(binding::PrinterHandle live) override {
-        // A printer serves one connection at a time: while the monitor holds one, that one
-        // tells; a probe of our own would only queue behind it.
-        const bool present = binding::sessionConnected(live) || binding::printerAnswers(endpoint_.host, endpoint_.port, kProbeTimeoutMs);
+    Sighting look(std::optional<binding::PrinterHandle> held) override {
+        // While the monitor holds a session, that session tells: the status must not say
+        // connected over a session that has no connection, and a printer serves one
+        // connection at a time, so a probe of our own would only queue behind it.
+        const bool present = held ? binding::sessionConnected(*held)
+                                  : binding::printerAnswers(endpoint_.host, endpoint_.port, kProbeTimeoutMs);
         return {present, printer_, "MTX-R410 Conectada Ethernet " + printer_.name};
     }
 
@@ -51,7 +53,7 @@ class SerialPresence final : public PrinterPresence {
 public:
     SerialPresence(binding::PrinterChoice printer, std::string node)
         : printer_(std::move(printer)), node_(std::move(node)) {}
-    Sighting look(binding::PrinterHandle) override {
+    Sighting look(std::optional<binding::PrinterHandle>) override {
         struct stat st{};
         return {stat(node_.c_str(), &st) == 0, printer_, "MTX-R410 Conectada Serial " + printer_.name};
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "printer_option.h"
@@ -20,8 +21,9 @@ struct Sighting {
 class PrinterPresence {
 public:
     virtual ~PrinterPresence() = default;
-    // `live` is the monitor's handle of the printer it opened, if any.
-    virtual Sighting look(ostrel::binding::PrinterHandle live) = 0;
+    // `held` is the handle the monitor opened the printer with while it counts the
+    // printer connected, nothing otherwise.
+    virtual Sighting look(std::optional<ostrel::binding::PrinterHandle> held) = 0;
 };
 
 // USB detection: 5720 opens as "KX-USB1" (1002), 5740 as its serial port at 9600,N,8,1
@@ -29,8 +31,9 @@ public:
 std::unique_ptr<PrinterPresence> usbPresence();
 
 // The printer the --printer option names: USB detection for usb; for a network printer,
-// present while the monitor's own connection stands or, without one, while a connection
-// to it succeeds; for a serial line, while its device node exists.
+// while the monitor holds a session, present exactly while that session has a connection
+// (connecting it again once when it has none), and without one, while a connection to
+// the printer succeeds; for a serial line, while its device node exists.
 std::unique_ptr<PrinterPresence> presenceOf(const ostrel::binding::PrinterChoice &printer);
 
 }  // namespace configurator

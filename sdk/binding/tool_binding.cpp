@@ -136,14 +136,24 @@ struct Opener {
     int operator()(const NetworkPort &port) const { return openNetwork(port); }
 };
 
-// Network printers close a connection that stayed idle too long; the tools keep theirs
-// for the whole run, so a closed one is connected again before the next call uses it.
+bool peerClosed(int fd) {
+    pollfd check{fd, POLLRDHUP, 0};
+    return poll(&check, 1, 0) == 1 && (check.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Network printers close a connection that stayed idle too long, and a restarted printer
+// or a network drop ends it too; the tools keep their handle for the whole run. So a live
+// network session without a standing connection connects again before each call, once
+// per call (bounded like the open): the session heals as soon as the printer answers.
 void reconnectIfClosed() {
-    if (!liveNetwork || socketFd < 0) return;
-    pollfd check{socketFd, POLLRDHUP, 0};
-    if (poll(&check, 1, 0) != 1 || (check.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) return;
-    logLine("POS_Port_OpenA() the printer closed the connection: connecting again");
-    ClosePort();
+    if (!liveNetwork) return;
+    if (socketFd >= 0) {
+        if (!peerClosed(socketFd)) return;
+        logLine("POS_Port_OpenA() the printer closed the connection: connecting again");
+        ClosePort();
+    } else {
+        logLine("POS_Port_OpenA() no connection to the printer: connecting again");
+    }
     openNetwork(*liveNetwork);
 }
 

@@ -26,9 +26,10 @@ using PrinterHandle = std::int32_t;
 //   kPortUsb      "KX-USB1": the printer-class USB interface of the first MTX-R410 found.
 //   kPortNetwork  "host" or "host:port": an IPv4 address or a host name; port 9100 when
 //                 none is given. Connecting gives up kConnectTimeoutMs after the name
-//                 was looked up, whatever number of addresses the name has. When the
-//                 printer has closed the connection (printers close idle ones), the next
-//                 call connects again first, with the same handle.
+//                 was looked up, whatever number of addresses the name has. While the
+//                 session has no connection (printers close idle ones; a printer that
+//                 restarts or a network drop ends it too), each call connects again
+//                 first, once, with the same handle, and fails when that fails.
 inline constexpr int kPortSerial = 1000;
 inline constexpr int kPortUsb = 1002;
 inline constexpr int kPortNetwork = 1003;
@@ -76,7 +77,7 @@ int POS_Control_CashDraw(PrinterHandle handle, int pin, int onTime, int offTime)
 int POS_Status_RTQueryTypeStatus(PrinterHandle handle, int type);
 
 // Not an entry point of the tools' SDK, but for their monitors: true when `handle` is the
-// live session and its connection stands. A network printer that closed the connection is
+// live session and its connection stands. A network session without a connection is
 // connected again first (false when that fails). Asking this instead of opening a second
 // connection matters to a printer that serves one connection at a time.
 bool sessionConnected(PrinterHandle handle);

@@ -1,6 +1,7 @@
 // The configurator's window against the emulated USB printer (product 5720): the initial
 // window, the bytes each settings handler sends in order with its waits, the line-spacing
-// test, the factory defaults and the self-test page that follows them, the network button.
+// test (with a regular Cupom.txt and with a FIFO of that name), the factory defaults and
+// the self-test page that follows them, the network button.
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,9 +12,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -198,6 +208,49 @@ TEST_F(SettingsWindow, LineSpacingTest_SpacingTextReceiptAndCut) {
     const Bytes shorter = textBytes("TESTE DE IMPRESSAO - Espaco entre Linhas: 0,6 mm");
     expected.insert(expected.end(), shorter.begin(), shorter.end());
     expected.insert(expected.end(), {'C', 'U', 'P', 'O', 'M', '\n', 0x1B, 0x64, 0x2F, 0x1D, 0x56, 0x01});
+    EXPECT_EQ(all, expected);
+}
+
+// A FIFO named Cupom.txt is no test text: the test goes on at once without it. Opened as a
+// file it would hold the window until someone wrote to the pipe; the test plays that
+// writer after a few seconds, so that such a fault fails the test instead of hanging it.
+TEST_F(SettingsWindow, LineSpacingTestWithAFifoNamedCupom_SendsNoFileAndDoesNotWait) {
+    connect();
+    const std::string here = "/tmp/olvane-fifo/";
+    std::filesystem::create_directories(here);
+    form.Here = here;
+    const std::string fifo = here + "Cupom.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool returned = false;
+    bool neededAWriter = false;
+    std::thread writer([&] {
+        std::unique_lock lock(mutex);
+        if (done.wait_for(lock, std::chrono::seconds(5), [&] { return returned; })) return;
+        neededAWriter = true;
+        // Straight to the kernel: the USB emulation's open() holds a lock of its own
+        // while the window's open waits for a writer.
+        const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (fd >= 0) {
+            (void)!write(fd, "FIFO\n", 5);
+            close(fd);
+        }
+    });
+    const Bytes all = changeBytes("CB_LineSpace", "2,0 mm", "BtnLineSpace");
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+    }
+    done.notify_all();
+    writer.join();
+
+    EXPECT_FALSE(neededAWriter) << "the line-spacing test waited on the FIFO";
+    Bytes expected = {0x1B, 0x33, 0x10};
+    const Bytes line = textBytes("TESTE DE IMPRESSAO - Espaco entre Linhas: 2,0 mm");
+    expected.insert(expected.end(), line.begin(), line.end());
+    expected.insert(expected.end(), {0x1B, 0x64, 0x0F, 0x1D, 0x56, 0x01});
     EXPECT_EQ(all, expected);
 }
 

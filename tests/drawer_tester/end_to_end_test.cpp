@@ -1,6 +1,7 @@
 // The drawer tester against the virtual printer over TCP, as a technician runs it with
 // --printer net:ADDRESS: the pulse opens the virtual drawer, the warning shows, and it
-// goes away when the virtual drawer closes by itself.
+// goes away when the virtual drawer closes by itself, or when the printer comes back
+// from a restart with its drawer shut.
 #include <chrono>
 #include <thread>
 
@@ -38,6 +39,41 @@ TEST(DrawerTesterEndToEnd, PulseOpensTheVirtualDrawerAndTheWarningFollowsIt) {
 
     tester.clock.advance(Milliseconds(1500));
     EXPECT_FALSE(tester.warningShown());
+}
+
+// The printer restarted while the warning shows: the polls fail while it is off, and the
+// first one after it is back connects again on the same handle, sees the drawer shut and
+// closes the warning; the button then pulses the restarted printer's drawer.
+TEST(DrawerTesterEndToEnd, PrinterRestartedUnderTheWarning_TheSessionHealsByItself) {
+    vp::ServerOptions options;
+    options.printer.drawerCloseDelay = std::chrono::milliseconds(0);  // open until the restart
+    vp::test::PrinterHost host(options);
+    const auto port = ostrel::binding::parsePrinterOption("net:" + host.address());
+    ASSERT_TRUE(port);
+    DrawerTester tester(*port);
+    const ostrel::binding::PrinterHandle handle = tester.printer.PrtHandle;
+    ASSERT_GT(handle, 0);
+    tester.press();
+    tester.clock.advance(Milliseconds(500));
+    ASSERT_TRUE(tester.warningShown()) << "status " << tester.printer.Status;
+
+    host.stop();
+    for (int second = 0; second < 3; ++second) {
+        tester.clock.advance(Milliseconds(1000));
+        EXPECT_LT(tester.printer.Status, 0);
+        EXPECT_TRUE(tester.warningShown());
+    }
+
+    host.start();
+    tester.clock.advance(Milliseconds(1000));
+    EXPECT_EQ(tester.printer.Status, ostrel::binding::kDrawerClosed);
+    EXPECT_FALSE(tester.warningShown());
+    EXPECT_TRUE(tester.watching());
+
+    tester.press();
+    tester.clock.advance(Milliseconds(500));
+    EXPECT_TRUE(tester.warningShown()) << "status " << tester.printer.Status;
+    EXPECT_EQ(tester.printer.PrtHandle, handle);
 }
 
 }  // namespace

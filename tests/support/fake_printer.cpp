@@ -17,27 +17,33 @@ namespace {
 
 constexpr unsigned short kPrinterPort = 9100;
 
+// A listening socket on address:9100, or -1 when the address is taken.
+int listenOn(const std::string &address) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("socket() failed");
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(kPrinterPort);
+    inet_aton(address.c_str(), &sa.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0 && listen(fd, 8) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
 // Binds a listening socket on a free 127.x.y.z:9100; several tests run at once.
 int listenOnFreeLoopbackAddress(std::string &address) {
     std::random_device seed;
     std::mt19937 pick(seed());
     std::uniform_int_distribution<int> octet(1, 254);
     for (int attempt = 0; attempt < 200; ++attempt) {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) throw std::runtime_error("socket() failed");
-        int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         std::string candidate = "127." + std::to_string(octet(pick)) + "." + std::to_string(octet(pick)) + "." +
                                 std::to_string(octet(pick));
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(kPrinterPort);
-        inet_aton(candidate.c_str(), &sa.sin_addr);
-        if (bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0 && listen(fd, 8) == 0) {
+        if (const int fd = listenOn(candidate); fd >= 0) {
             address = candidate;
             return fd;
         }
-        close(fd);
     }
     throw std::runtime_error("no free loopback address for the fake printer");
 }
@@ -60,6 +66,16 @@ bool endsWithAt(const Bytes &stream, std::size_t end, const Bytes &tail) {
 
 FakePrinter::FakePrinter() {
     listenFd_ = listenOnFreeLoopbackAddress(address_);
+    start();
+}
+
+FakePrinter::FakePrinter(const std::string &address) : address_(address) {
+    listenFd_ = listenOn(address_);
+    if (listenFd_ < 0) throw std::runtime_error("cannot listen on " + address_ + ":9100");
+    start();
+}
+
+void FakePrinter::start() {
     if (pipe2(wakePipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2() failed");
     thread_ = std::thread([this] { serve(); });
 }

@@ -20,6 +20,8 @@ public:
     enum class Hangup { Close, Reset };
 
     FakePrinter();
+    // On the address of an earlier printer that has gone: the same printer switched on again.
+    explicit FakePrinter(const std::string &address);
     ~FakePrinter();
     FakePrinter(const FakePrinter &) = delete;
     FakePrinter &operator=(const FakePrinter &) = delete;
@@ -52,6 +54,7 @@ private:
         Hangup how = Hangup::Close;
     };
 
+    void start();
     void serve();
     void serveConnection(int fd);
     void endConnection(int fd, Hangup how);

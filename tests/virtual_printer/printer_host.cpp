@@ -38,6 +38,11 @@ PrinterHost::PrinterHost(ServerOptions options) {
     }
     if (!server_) throw std::runtime_error("no free loopback address for the virtual printer");
     address_ = options.bindAddress;
+    options_ = std::move(options);
+    serve();
+}
+
+void PrinterHost::serve() {
     server_->onReport([this](const std::string &line) {
         {
             std::lock_guard lock(mutex_);
@@ -51,9 +56,19 @@ PrinterHost::PrinterHost(ServerOptions options) {
     thread_ = std::thread([this] { server_->run(); });
 }
 
-PrinterHost::~PrinterHost() {
+void PrinterHost::stop() {
     server_->stop();
     thread_.join();
+    server_.reset();
+}
+
+void PrinterHost::start() {
+    server_ = std::make_unique<Server>(options_);
+    serve();
+}
+
+PrinterHost::~PrinterHost() {
+    if (server_) stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }

@@ -1,6 +1,8 @@
 // The virtual printer served on TCP port 9100 of a free loopback address of its own, in a
 // thread of the test, with its pages and settings in a private folder. With
 // options.httpPort set (0 for a free port) it serves its web page on that address too.
+// stop() and start() switch it off and on again on the same address, as a technician
+// restarts a printer under a running tool.
 #pragma once
 
 #include <chrono>
@@ -31,11 +33,19 @@ public:
     std::string webAddress() const { return server_->httpEndpoint(); }
     std::string settingsFile() const { return folder_ + "/settings.conf"; }
     Server &server() { return *server_; }
+    // Ends the printer: its connections close and its address refuses new ones. The
+    // stored settings and the pages reported so far stay.
+    void stop();
+    // Serves again on the same address, as a printer that was just switched on.
+    void start();
     // Waits for the n-th reported page (1-based) and returns its PNG path.
     std::string waitForPage(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::vector<std::string> reports() const;
 
 private:
+    void serve();
+
+    ServerOptions options_;
     std::string address_;
     std::string folder_;
     std::unique_ptr<Server> server_;

@@ -157,6 +157,35 @@ TEST_F(Binding, ConnectionThePrinterClosed_IsMadeAgainBeforeTheNextCall) {
     EXPECT_EQ(connectionsTo(printer.address()), 1);
 }
 
+// A printer switched off and on again: each call while it is off tries once and fails,
+// leaking nothing; the first call after it is back connects again, with the same handle.
+TEST_F(Binding, PrinterRestarted_EachCallConnectsAgainUntilItAnswers) {
+    auto printer = std::make_unique<FakePrinter>();
+    const std::string address = printer->address();
+    const PrinterHandle handle = openNetwork(*printer);
+    ASSERT_GT(handle, 0);
+    ASSERT_TRUE(printer->waitForConnections(1));
+    printer.reset();
+
+    // The first call finds the connection closed and its attempt refused; the later ones
+    // find none and try again.
+    EXPECT_LT(POS_Control_CashDraw(handle, 1, 5, 5), 0);
+    const int descriptors = openDescriptors();
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_LT(POS_Control_CashDraw(handle, 1, 5, 5), 0);
+        EXPECT_FALSE(sessionConnected(handle));
+    }
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_TRUE(test::logHas("POS_Port_OpenA() no connection to the printer: connecting again"));
+
+    printer = std::make_unique<FakePrinter>(address);
+    EXPECT_EQ(POS_Control_CashDraw(handle, 1, 5, 5), 0);
+    ASSERT_TRUE(printer->waitForBytes(5));
+    EXPECT_EQ(printer->received(), (Bytes{0x1B, 0x70, 0x01, 0x05, 0x05}));
+    EXPECT_TRUE(sessionConnected(handle));
+    EXPECT_EQ(printer->connectionsAccepted(), 1);
+}
+
 TEST_F(Binding, RefusedNames_OpenNothingAndKeepTheLiveSession) {
     FakePrinter printer;
     const PrinterHandle live = openNetwork(printer);
