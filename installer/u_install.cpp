@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "host_names.h"
 #include "u_io.h"
 #include "u_log.h"
 
@@ -28,7 +29,10 @@ std::string canonicalFolder(const std::string &folder, char separator) {
 
 Installer::Installer(Platform &platform, Questions &questions, RunView &view, desktop::Clock &clock, RunOptions options)
     : platform_(platform), questions_(questions), view_(view), clock_(clock), options_(std::move(options)),
-      registration_(platform.registry, state_, platform.separator) {}
+      registration_(platform.registry, state_, platform.separator),
+      actions_({platform.files, platform.links, platform.programs, platform.folders, platform.separator, questions, view, clock,
+                state_, registration_},
+               script_, options_.unattended) {}
 
 void Installer::endProgram(bool failed) { throw EndProgram{failed ? 1 : 0}; }
 
@@ -56,7 +60,7 @@ int Installer::TASK_EXIST(const std::string &NAME) {
     const std::string wanted = upper(NAME);
     int count = 0;
     for (const std::string &path : platform_.programs.runningPrograms()) {
-        if (upper(hostName(path)) == wanted || upper(path) == wanted) ++count;
+        if (upper(hostName(path, platform_.separator)) == wanted || upper(path) == wanted) ++count;
     }
     return count;
 }
@@ -66,7 +70,7 @@ void Installer::Des_Install() {
     SetBG(0);
     state_.HASPENDING = false;
     const std::string program = platform_.programName;
-    SOURCEDIR = parentFolder(platform_.programs.ownProgramPath());
+    SOURCEDIR = parentFolder(platform_.programs.ownProgramPath(), platform_.separator);
     state_._MODE = Mode::Install;
     modeWord_ = "Instalação";
     if (!options_.arguments.empty()) {
@@ -89,12 +93,12 @@ void Installer::Des_Install() {
                 copyArguments.insert(copyArguments.end(), {"--copy-folder", folder});
                 if (options_.unattended) waitForCopy(copy, installed, copyArguments);
                 // The copy keeps this program's rights: it removes what this program installed.
-                if (!Exec(copy, installed, "", false, false, copyArguments)) {
+                if (!actions_.Exec(copy, installed, "", false, false, copyArguments)) {
                     platform_.files.deleteFolder(folder);
                     view_.showMessage("Falha na execução da cópia secundária de " + program);
                     endProgram(true);
                 }
-                _DelFile(copy);
+                actions_._DelFile(copy);
                 platform_.files.removeEmptyFolder(folder);
                 endProgram(false);
             }
@@ -142,16 +146,14 @@ void Installer::waitForCopy(const std::string &copy, const std::string &installe
     }
     // The command's exit status is the removal's own.
     const std::optional<int> code = platform_.programs.exitCode(*process);
-    _DelFile(copy);
+    actions_._DelFile(copy);
     platform_.files.removeEmptyFolder(folder);
     throw EndProgram{code.value_or(1)};
 }
 
 bool Installer::Instala() {
     _LOG(2, "->Instala");
-    YESTOALL = false;
     bool result = true;
-    currentFolder_ = SOURCEDIR;
     try {
         if (!script_.LoadIniFile(SOURCEDIR + platform_.separator + "install.ini")) {
             view_.showMessage("\"install.ini\" não encontrado");
@@ -183,31 +185,34 @@ void Installer::Install() {
     CheckEnv();
     const std::string TARGETBASEDIR = Select_Inst_Dir();
     SetBG(10);
-    TARGETDIR = TARGETBASEDIR + platform_.separator + hostName(SOURCEDIR);
+    TARGETDIR = TARGETBASEDIR + platform_.separator + hostName(SOURCEDIR, platform_.separator);
     refuseCopyIntoItself(TARGETBASEDIR);
+    // Every entry of the script is resolved beneath these two, each opened once.
+    const std::unique_ptr<OpenFolder> package = openFolder(SOURCEDIR);
     const std::string scriptPath = SOURCEDIR + platform_.separator + "install.ini";
     if (!script_.Save_Inst_Dir(TARGETBASEDIR, [&](const std::string &text) { return platform_.files.writeText(scriptPath, text); })) {
         throw InstallError("Erro gravando " + scriptPath);
     }
     registration_.Uninstall_KeyInstall(state_.PACOTE, TARGETDIR, platform_.programName);
     SetBG(20);
-    CopyFiles(SOURCEDIR, TARGETBASEDIR);
+    actions_.CopyFiles(*package, TARGETBASEDIR);
+    const std::unique_ptr<OpenFolder> installed = openFolder(TARGETDIR);
     SetBG(30);
-    Install_Fonts();
+    actions_.Install_Fonts(*package);
     SetBG(40);
-    Install_System();
+    actions_.Install_System(*package, system());
     SetBG(50);
     view_.setBusy(false);
-    Do_Execs(Mode::Install);
+    actions_.Do_Execs(Mode::Install, *package, system());
     SetBG(60);
     view_.setBusy(false);
-    Install_Desktop();
+    actions_.Install_Desktop(*installed);
     SetBG(70);
-    Install_Start();
+    actions_.Install_Start(*installed);
     SetBG(75);
-    Install_StartUp();
+    actions_.Install_StartUp(*installed);
     SetBG(80);
-    Proccess_CleanUp(TARGETDIR);
+    actions_.Proccess_CleanUp(*installed);
     SetBG(90);
     view_.setBusy(false);
 }
@@ -216,22 +221,23 @@ void Installer::Uninstall() {
     _LOG(2, "->Uninstall....");
     view_.setBusy(true);
     TARGETDIR = SOURCEDIR;
+    const std::unique_ptr<OpenFolder> package = openFolder(SOURCEDIR);
     SetBG(10);
     std::exception_ptr failure;
     try {
-        Uninstall_Fonts();
+        actions_.Uninstall_Fonts();
         SetBG(20);
-        Uninstall_System();
+        actions_.Uninstall_System(system());
         SetBG(30);
-        Uninstall_Desktop();
+        actions_.Uninstall_Desktop();
         SetBG(40);
-        Uninstall_Start();
+        actions_.Uninstall_Start();
         SetBG(50);
-        Uninstall_StartUp();
+        actions_.Uninstall_StartUp();
         SetBG(60);
-        Do_Execs(Mode::Uninstall);
+        actions_.Do_Execs(Mode::Uninstall, *package, system());
         SetBG(70);
-        DelDir(TARGETDIR);
+        actions_.DelDir(TARGETDIR);
         SetBG(75);
         registration_.Uninstall_KeyRemove(state_.PACOTE);
         SetBG(80);
@@ -247,7 +253,7 @@ void Installer::Uninstall() {
 void Installer::saveReport() {
     std::vector<std::string> &lines = state_.report;
     lines.push_back("Log gerado por \"install V2.5\"");
-    const std::string file = parentFolder(SOURCEDIR) + platform_.separator + state_.PACOTE + "_Unistall_Log";
+    const std::string file = parentFolder(SOURCEDIR, platform_.separator) + platform_.separator + state_.PACOTE + "_Unistall_Log";
     std::string text;
     for (const std::string &line : lines) text += line + "\r\n";
     const bool written = platform_.files.writeText(file, text);
@@ -260,7 +266,7 @@ void Installer::refuseCopyIntoItself(const std::string &TARGETBASEDIR) {
     // Copying the package into a folder inside it would copy the copy again, until the disk
     // is full; the platform's own copy refuses that as well.
     const std::string source = platform_.files.canonical(SOURCEDIR);
-    const std::string target = platform_.files.canonical(TARGETBASEDIR) + platform_.separator + hostName(source);
+    const std::string target = platform_.files.canonical(TARGETBASEDIR) + platform_.separator + hostName(source, platform_.separator);
     const std::string sourceFolder = source == std::string(1, platform_.separator) ? source : source + platform_.separator;
     if (target == source || target.rfind(sourceFolder, 0) == 0) {
         throw InstallError("Copia cancelada\r\nA pasta de instalação \"" + TARGETBASEDIR + "\" fica dentro da pasta do pacote \"" +
@@ -301,7 +307,7 @@ void Installer::CheckEnv() {
     for (const std::string &name : pending) {
         const std::string path = registration_.ReadPendingOperation(UKEY, name);
         registration_.Uninstall_ValueNameRemove(UKEY, name);
-        const bool gone = !path.empty() && path.back() == platform_.separator ? _DelDir(path, false) : _DelFile(path);
+        const bool gone = !path.empty() && path.back() == platform_.separator ? actions_._DelDir(path, false) : actions_._DelFile(path);
         if (!gone) state_.HASPENDING = true;
     }
     if (state_.HASPENDING) {
@@ -330,6 +336,35 @@ std::string Installer::Select_Inst_Dir() {
     if (state_.RESPONSE == kAnswerAbort) endProgram(true);
     _LOG(1, "<-Select_Inst_Dir " + selected);
     return selected;
+}
+
+// Single steps.
+
+void Installer::Install_Fonts() { actions_.Install_Fonts(*openFolder(SOURCEDIR)); }
+void Installer::Uninstall_Fonts() { actions_.Uninstall_Fonts(); }
+void Installer::Install_System() { actions_.Install_System(*openFolder(SOURCEDIR), system()); }
+void Installer::Uninstall_System() { actions_.Uninstall_System(system()); }
+void Installer::Do_Execs(Mode _MODE) { actions_.Do_Execs(_MODE, *openFolder(SOURCEDIR), system()); }
+void Installer::Install_Desktop() { actions_.Install_Desktop(*openFolder(TARGETDIR)); }
+void Installer::Uninstall_Desktop() { actions_.Uninstall_Desktop(); }
+void Installer::Install_Start() { actions_.Install_Start(*openFolder(TARGETDIR)); }
+void Installer::Uninstall_Start() { actions_.Uninstall_Start(); }
+void Installer::Install_StartUp() { actions_.Install_StartUp(*openFolder(TARGETDIR)); }
+void Installer::Uninstall_StartUp() { actions_.Uninstall_StartUp(); }
+void Installer::Proccess_CleanUp(const std::string &CLEANDIR) { actions_.Proccess_CleanUp(*openFolder(CLEANDIR)); }
+bool Installer::DelFont(const std::string &FILENAME) { return actions_.DelFont(FILENAME); }
+bool Installer::DelSystem(const std::string &FILENAME) { return actions_.DelSystem(FILENAME); }
+bool Installer::DelSystem64(const std::string &FILENAME) { return actions_.DelSystem64(FILENAME); }
+bool Installer::DelDesktop(const std::string &FILENAME) { return actions_.DelDesktop(FILENAME); }
+bool Installer::DelStartUp(const std::string &FILENAME) { return actions_.DelStartUp(FILENAME); }
+bool Installer::DelStart(const std::string &FILENAME) { return actions_.DelStart(FILENAME); }
+void Installer::CopyFiles(const std::string &FROMFOLDER, const std::string &TOFOLDER) {
+    actions_.CopyFiles(*openFolder(FROMFOLDER), TOFOLDER);
+}
+bool Installer::DelDir(const std::string &_DIR) { return actions_.DelDir(_DIR); }
+bool Installer::Exec(const std::string &EXECUTEFILE, const std::string &PARAMSTRING, const std::string &STARTINSTRING,
+                     bool WAIT_RESULT, bool elevated, const std::vector<std::string> &moreArguments) {
+    return actions_.Exec(EXECUTEFILE, PARAMSTRING, STARTINSTRING, WAIT_RESULT, elevated, moreArguments);
 }
 
 }  // namespace installer

@@ -1,8 +1,11 @@
-// The installer's engine: the actions of the script's sections, both ways, and the run
-// from the first tick to the last message. It reaches the host only through the
-// platform's interfaces, the questions, the run's view and the clock.
+// The installer's run, from the first tick to the last message: the mode, the removal's
+// self-copy, the check for an installed version, the folder choice, and the sections in
+// their order, carried out by the section actions on the folders the run opened once. It
+// reaches the host only through the platform's interfaces, the questions, the run's view
+// and the clock.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "platform/questions.h"
 #include "run_state.h"
 #include "run_view.h"
+#include "section_actions.h"
 #include "u_compiler.h"
 #include "uninstall_registry.h"
 
@@ -45,7 +49,9 @@ public:
     void SetBG(int POS);
     int TASK_EXIST(const std::string &NAME);
 
-    // Section actions.
+    // One step on its own, for a caller that drives the steps itself: each opens the folder
+    // it works beneath (SOURCEDIR, TARGETDIR or the one given) for that step alone. The run
+    // opens them once and calls the actions.
     void Install_Fonts();
     void Uninstall_Fonts();
     void Install_System();
@@ -58,31 +64,14 @@ public:
     void Install_StartUp();
     void Uninstall_StartUp();
     void Proccess_CleanUp(const std::string &CLEANDIR);
-
-    // Destination routines.
-    // The copies take the script's ENTRY beneath the folder SOURCE.
-    bool Copy2Fonts(const std::string &SOURCE, const std::string &ENTRY);
     bool DelFont(const std::string &FILENAME);
-    bool Copy2System(const std::string &SOURCE, const std::string &ENTRY);
     bool DelSystem(const std::string &FILENAME);
-    bool Copy2System64(const std::string &SOURCE, const std::string &ENTRY);
     bool DelSystem64(const std::string &FILENAME);
-    bool Copy2Desktop(const std::string &FILENAME);
     bool DelDesktop(const std::string &FILENAME);
-    bool Copy2StartUp(const std::string &FILENAME);
     bool DelStartUp(const std::string &FILENAME);
-    bool Copy2Start(const std::string &FILENAME);
     bool DelStart(const std::string &FILENAME);
-
-    // File routines.
     void CopyFiles(const std::string &FROMFOLDER, const std::string &TOFOLDER);
-    bool _DelFile(const std::string &_FILE);
-    void DelFileLater(const std::string &FILENAME);
-    bool __DelDir(const std::string &_DIR);
-    void DelDirLater(const std::string &_DIR, bool _DELFILES);
-    bool _DelDir(const std::string &_DIR, bool _DELFILES);
     bool DelDir(const std::string &_DIR);
-    // Starts a program elevated (unless `elevated` is false), waiting for its end when asked.
     bool Exec(const std::string &EXECUTEFILE, const std::string &PARAMSTRING, const std::string &STARTINSTRING,
               bool WAIT_RESULT, bool elevated = true, const std::vector<std::string> &moreArguments = {});
 
@@ -92,30 +81,10 @@ public:
     std::string TARGETDIR;
     int OS = -1;
     bool IS64 = false;
-    bool YESTOALL = false;
-    std::string DESTFILE;
 
 private:
-    // True when the entry has a ".." component or does not begin with a backslash.
-    bool leavesItsFolder(const std::string &scriptEntry) const;
-    // Refuses an entry that leaves its folder, by its text or, beneath `folder` (when not
-    // empty), through a link: an InstallError when installing, a report line when
-    // removing (true, the entry is skipped).
-    bool refuseOutsidePath(const std::string &header, const std::string &entry, Mode mode, const std::string &folder);
-    std::string join(const std::string &folder, const std::string &scriptEntry) const;
-    // The last name of a script entry (after its last backslash) and of a host path (after
-    // its last separator: a host name may hold a backslash).
-    std::string entryName(const std::string &scriptEntry) const;
-    std::string hostName(const std::string &path) const;
-    bool copyEntryInto(const std::string &folder, const std::string &SOURCE, const std::string &ENTRY);
-    // _DelFile for a script entry, resolved beneath its folder.
-    bool deleteEntry(const std::string &folder, const std::string &entry);
-    std::string parentFolder(const std::string &path) const;
-    std::string linkName(const std::string &entry) const;
-    bool ask(const std::string &message, unsigned buttons);
-    // Reads the list under `header`, calling `act` on each entry.
-    template <typename Act>
-    void forEachEntry(const std::string &header, const std::string &folder, Act act);
+    HostSystem system() const { return {OS, IS64}; }
+    std::unique_ptr<OpenFolder> openFolder(const std::string &path) { return platform_.files.openFolder(path); }
     [[noreturn]] void endProgram(bool failed);
     void saveReport();
     // Unattended, the primary copy runs the secondary to its end and ends with its status.
@@ -132,8 +101,8 @@ private:
     RunState state_;
     Script script_;
     UninstallRegistration registration_;
+    SectionActions actions_;
     std::string modeWord_;
-    std::string currentFolder_;
     bool failed_ = false;
 };
 

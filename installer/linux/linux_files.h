@@ -1,8 +1,9 @@
 // The installer's file operations on Linux, all through the root-safe calls of
-// safe_files.h. Copies give installed files the installer's own modes (0755 programs,
-// 0644 other files, 0755 folders), whatever modes the package carries. A file Linux refuses to delete (permissions, a
-// read-only mount, an immutable file) is what a file in use is elsewhere: its deletion is
-// put off until the next restart, in the restart queue.
+// safe_files.h; the folders the run works beneath are LinuxOpenFolder descriptors. Copies
+// give installed files the installer's own modes (0755 programs, 0644 other files, 0755
+// folders), whatever modes the package carries. A file Linux refuses to delete
+// (permissions, a read-only mount, an immutable file) is what a file in use is elsewhere:
+// its deletion is put off until the next restart, in the restart queue.
 #pragma once
 
 #include "linux/restart_queue.h"
@@ -19,14 +20,8 @@ public:
     bool folderExists(const std::string &path) override;
     bool createFolder(const std::string &path) override;
     std::string createPrivateFolder(const std::string &parent) override;
+    std::unique_ptr<OpenFolder> openFolder(const std::string &path) override;
     bool copyFile(const std::string &from, const std::string &to) override;
-    bool copyFileBeneath(const std::string &folder, const std::string &entry, const std::string &to) override;
-    FolderCopy copyFolder(const std::string &from, const std::string &intoFolder,
-                          const std::function<Existing(const std::string &path)> &existing) override;
-    bool staysBeneath(const std::string &folder, const std::string &entry) override;
-    std::string resolveBeneath(const std::string &folder, const std::string &entry) override;
-    bool fileExistsBeneath(const std::string &folder, const std::string &entry) override;
-    bool deleteFileBeneath(const std::string &folder, const std::string &entry) override;
     bool deleteFile(const std::string &path) override;
     bool deleteFolder(const std::string &path) override;
     bool removeEmptyFolder(const std::string &path) override;

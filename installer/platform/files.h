@@ -1,27 +1,19 @@
 // The file operations the installer asks of the host: copies, deletions now, and deletions
 // put off until the next restart for what cannot go now (a file in use, an undeletable one).
-// A name the package's script gives (`entry`, a host path beginning with the separator) is
-// always resolved beneath its folder: links inside it are followed, but never out of it.
+// A name the package's script gives is resolved beneath its folder, opened once
+// (open_folder.h).
 // Every file written is written whole to a new file beside it and put in its place, so a
 // link planted at its name is replaced, not followed, and a failed write leaves the old
 // file as it was.
 #pragma once
 
-#include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/open_folder.h"
+
 namespace installer {
-
-// What the copy of a folder does with a file that is at the destination already.
-enum class Existing { Replace, Keep, Cancel };
-
-struct FolderCopy {
-    bool copied = false;
-    // The package's entry (a path inside it) that leads out of it, when that stopped the copy.
-    std::string outside;
-};
 
 class Files {
 public:
@@ -37,20 +29,9 @@ public:
     virtual std::string createPrivateFolder(const std::string &parent) = 0;
     // Copies one file, replacing an existing one.
     virtual bool copyFile(const std::string &from, const std::string &to) = 0;
-    // Copies the file `entry` beneath `folder` to `to`, replacing an existing one.
-    virtual bool copyFileBeneath(const std::string &folder, const std::string &entry, const std::string &to) = 0;
-    // Copies the folder `from` with everything in it into `intoFolder` (made when missing).
-    // `existing` decides for each file that is there already. A link inside `from` that
-    // leads out of it stops the copy before anything is written.
-    virtual FolderCopy copyFolder(const std::string &from, const std::string &intoFolder,
-                                  const std::function<Existing(const std::string &path)> &existing) = 0;
-    // False when `entry`, links resolved, leads out of `folder`.
-    virtual bool staysBeneath(const std::string &folder, const std::string &entry) = 0;
-    // The path `entry` beneath `folder` resolves to, links resolved; empty when it leads out
-    // or is not there.
-    virtual std::string resolveBeneath(const std::string &folder, const std::string &entry) = 0;
-    virtual bool fileExistsBeneath(const std::string &folder, const std::string &entry) = 0;
-    virtual bool deleteFileBeneath(const std::string &folder, const std::string &entry) = 0;
+    // The folder at `path` (links in the path followed: the run named it), opened to work
+    // beneath; never null, one that cannot be opened holds nothing.
+    virtual std::unique_ptr<OpenFolder> openFolder(const std::string &path) = 0;
     virtual bool deleteFile(const std::string &path) = 0;
     // The folder with everything in it.
     virtual bool deleteFolder(const std::string &path) = 0;

@@ -1,0 +1,31 @@
+// A folder opened once as a descriptor, every name of the script resolved beneath it
+// (safe_files.h): a folder that is moved away and replaced at its path afterwards is not
+// the one the installer works in.
+#pragma once
+
+#include <string>
+
+#include "linux/safe_files.h"
+#include "platform/open_folder.h"
+
+namespace installer {
+
+class LinuxOpenFolder final : public OpenFolder {
+public:
+    explicit LinuxOpenFolder(std::string path);
+
+    const std::string &path() const override { return path_; }
+    bool staysInside(const std::string &entry) override;
+    std::string resolve(const std::string &entry) override;
+    bool fileExists(const std::string &entry) override;
+    bool deleteFile(const std::string &entry) override;
+    bool copyFile(const std::string &entry, const std::string &to) override;
+    FolderCopy copyInto(const std::string &intoFolder,
+                        const std::function<Existing(const std::string &path)> &existing) override;
+
+private:
+    std::string path_;
+    safe::Fd folder_;
+};
+
+}  // namespace installer

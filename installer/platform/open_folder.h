@@ -1,0 +1,43 @@
+// A folder the run opened once, to work beneath: the package's, or the installed one. A
+// name the package's script gives (`entry`, a host path beginning with the separator) is
+// resolved beneath it: links inside it are followed, but never out of it. The folder stays
+// the one that was opened, whatever is put at its path afterwards. A folder that could not
+// be opened holds nothing, and nothing in it leads out.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace installer {
+
+// What the copy of a folder does with a file that is at the destination already.
+enum class Existing { Replace, Keep, Cancel };
+
+struct FolderCopy {
+    bool copied = false;
+    // The package's entry (a path inside it) that leads out of it, when that stopped the copy.
+    std::string outside;
+};
+
+class OpenFolder {
+public:
+    virtual ~OpenFolder() = default;
+    // The path it was opened by.
+    virtual const std::string &path() const = 0;
+    // False when `entry`, links resolved, leads out of the folder.
+    virtual bool staysInside(const std::string &entry) = 0;
+    // The path `entry` resolves to, links resolved; empty when it leads out or is not there.
+    virtual std::string resolve(const std::string &entry) = 0;
+    // A file (or a link) at `entry`; folders are not files.
+    virtual bool fileExists(const std::string &entry) = 0;
+    virtual bool deleteFile(const std::string &entry) = 0;
+    // Copies the file `entry` to `to`, replacing an existing one.
+    virtual bool copyFile(const std::string &entry, const std::string &to) = 0;
+    // Copies the folder with everything in it into `intoFolder` (made when missing), under
+    // its own name. `existing` decides for each file that is there already. A link inside
+    // that leads out of the folder stops the copy before anything is written.
+    virtual FolderCopy copyInto(const std::string &intoFolder,
+                                const std::function<Existing(const std::string &path)> &existing) = 0;
+};
+
+}  // namespace installer
