@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,36 @@ TEST_F(Engine, OnlyADotDotComponentLeavesTheFolder) {
         }
     }
     EXPECT_TRUE(exists(folder));
+}
+
+// The run opens the installed folder once, after the copy: a folder put at its path later
+// (the installed one moved away, a link to elsewhere in its place) is not where the
+// clean-up deletes.
+TEST_F(Engine, CleanUpDeletesInTheInstalledFolderTheRunOpened) {
+    stage.preparePackage();
+    const std::string moved = stage.base() + "/Driver.moved";
+    const std::string elsewhere = stage.dir + "/elsewhere";
+    writeProgram(elsewhere + "/driver/setup32.sh", "");
+    // Yes to everything; the first link question finds the folder swapped.
+    class SwappingAnswers final : public Questions {
+    public:
+        explicit SwappingAnswers(std::function<void()> swap) : swap_(std::move(swap)) {}
+        int ask(const std::string &message, unsigned) override {
+            if (swap_ && message.rfind("Criar atalho no Desktop", 0) == 0) std::exchange(swap_, nullptr)();
+            return kAnswerYes;
+        }
+
+    private:
+        std::function<void()> swap_;
+    } swapping([&] {
+        fs::rename(stage.installed(), moved);
+        fs::create_directory_symlink(elsewhere, stage.installed());
+    });
+    EXPECT_EQ(Installer(staged.platform, swapping, view, clock, {}).Timer1Timer(), 0) << testing::PrintToString(view.messages);
+    EXPECT_TRUE(fs::is_symlink(stage.installed())) << "the swap was made";
+    EXPECT_TRUE(exists(elsewhere + "/driver/setup32.sh"));
+    EXPECT_FALSE(exists(moved + "/driver/setup32.sh"));
+    EXPECT_TRUE(exists(moved + "/driver/setup64.sh"));
 }
 
 class PrimaryCopy : public Engine {
