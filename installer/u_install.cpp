@@ -1,5 +1,6 @@
 // The run: the mode, the removal's self-copy, the install and removal sequences with their
-// progress, the check for an installed version, the folder choice and the last message.
+// progress, the folders they open once for the section actions, the check for an installed
+// version, the folder choice and the last message.
 #include "u_install.h"
 
 #include <filesystem>
