@@ -188,10 +188,12 @@ void Installer::Install() {
     SetBG(10);
     TARGETDIR = TARGETBASEDIR + platform_.separator + hostName(SOURCEDIR, platform_.separator);
     refuseCopyIntoItself(TARGETBASEDIR);
-    // Every entry of the script is resolved beneath these two, each opened once.
+    // The package's folder, and after the copy the installed one, are opened once: the
+    // script's rewrite and every entry of it work beneath them.
     const std::unique_ptr<OpenFolder> package = openFolder(SOURCEDIR);
-    const std::string scriptPath = SOURCEDIR + platform_.separator + "install.ini";
-    if (!script_.Save_Inst_Dir(TARGETBASEDIR, [&](const std::string &text) { return platform_.files.writeText(scriptPath, text); })) {
+    const std::string scriptName = std::string(1, platform_.separator) + "install.ini";
+    const std::string scriptPath = SOURCEDIR + scriptName;
+    if (!script_.Save_Inst_Dir(TARGETBASEDIR, [&](const std::string &text) { return package->writeFile(scriptName, text); })) {
         throw InstallError("Erro gravando " + scriptPath);
     }
     registration_.Uninstall_KeyInstall(state_.PACOTE, TARGETDIR, platform_.programName);

@@ -39,6 +39,12 @@ bool LinuxOpenFolder::deleteFile(const std::string &entry) {
     return place && unlinkat(place->folder.get(), place->name.c_str(), 0) == 0;
 }
 
+bool LinuxOpenFolder::writeFile(const std::string &entry, const std::string &text) {
+    if (!folder_) return false;
+    const std::optional<safe::Place> place = safe::placeBeneath(folder_.get(), entry);
+    return place && safe::replaceFile(place->folder.get(), place->name, 0644, text);
+}
+
 bool LinuxOpenFolder::copyFile(const std::string &entry, const std::string &to) {
     if (!folder_) return false;
     const safe::Fd file = safe::openBeneath(folder_.get(), entry, O_RDONLY | O_NONBLOCK);

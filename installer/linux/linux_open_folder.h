@@ -19,6 +19,7 @@ public:
     std::string resolve(const std::string &entry) override;
     bool fileExists(const std::string &entry) override;
     bool deleteFile(const std::string &entry) override;
+    bool writeFile(const std::string &entry, const std::string &text) override;
     bool copyFile(const std::string &entry, const std::string &to) override;
     FolderCopy copyInto(const std::string &intoFolder,
                         const std::function<Existing(const std::string &path)> &existing) override;

@@ -31,6 +31,9 @@ public:
     // A file (or a link) at `entry`; folders are not files.
     virtual bool fileExists(const std::string &entry) = 0;
     virtual bool deleteFile(const std::string &entry) = 0;
+    // Writes the text file `entry` whole; false when it cannot (the old file then stays as
+    // it was).
+    virtual bool writeFile(const std::string &entry, const std::string &text) = 0;
     // Copies the file `entry` to `to`, replacing an existing one.
     virtual bool copyFile(const std::string &entry, const std::string &to) = 0;
     // Copies the folder with everything in it into `intoFolder` (made when missing), under
