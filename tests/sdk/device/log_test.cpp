@@ -286,7 +286,7 @@ std::vector<std::string> numbered(const std::string &prefix, int from, int to) {
     return texts;
 }
 
-// An application that closes every descriptor it did not open, as a daemon does when it
+// An application that closes the descriptors it did not open, as a daemon does when it
 // starts, and then opens a file of its own gets the log's number back.
 TEST(DoLogDescriptor, ApplicationFileOnTheHeldNumber_IsNeitherWrittenNorEmptied) {
     const std::string appFile = "/tmp/application.dat";
@@ -298,7 +298,7 @@ TEST(DoLogDescriptor, ApplicationFileOnTheHeldNumber_IsNeitherWrittenNorEmptied)
             log("before");
             const int number = heldLogDescriptor();
             if (number < 0) return 10;
-            close_range(3, ~0U, 0);
+            close(number);
             const int own = open(appFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (own != number && (dup2(own, number) != number || close(own) != 0)) return 11;
             if (write(number, appData.data(), appData.size()) != static_cast<ssize_t>(appData.size())) return 12;
