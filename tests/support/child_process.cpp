@@ -44,9 +44,18 @@ ChildProcess::~ChildProcess() {
     if (!consolePath_.empty()) unlink(consolePath_.c_str());
 }
 
-bool ChildProcess::waitUntilBlocked() {
+namespace {
+
+std::string readWhole(const std::string &path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+bool ChildProcess::waitUntilBlockedIn(const std::string &where) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const std::string statPath = "/proc/" + std::to_string(pid_) + "/stat";
+    const std::string proc = "/proc/" + std::to_string(pid_);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -55,10 +64,11 @@ bool ChildProcess::waitUntilBlocked() {
             return false;
         }
         // The state follows the command name in parentheses.
-        std::ifstream in(statPath);
-        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string stat = readWhole(proc + "/stat");
         const std::size_t close = stat.rfind(") ");
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') return true;
+        const bool sleeping = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+        const std::string wchan = readWhole(proc + "/wchan");
+        if (sleeping && (wchan.empty() || wchan == "0" || wchan.find(where) != std::string::npos)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;

@@ -18,9 +18,10 @@ public:
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
-    // Waits until the child sleeps in the kernel (true), or has ended or not slept within
-    // ten seconds (false).
-    bool waitUntilBlocked();
+    // Waits until the child sleeps in a kernel function whose name holds `where` (true),
+    // or has ended or not done so within ten seconds (false). Where the kernel hides its
+    // functions, any sleep counts.
+    bool waitUntilBlockedIn(const std::string &where);
     // Waits for the end: the exit code, 128 + the signal for a killed child.
     int wait();
     // What the child wrote to standard output, once it has ended.

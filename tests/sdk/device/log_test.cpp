@@ -387,7 +387,7 @@ TEST(DoLogLimit, EmptyingSlowedByTheConsole_KeepsTheOtherProcessesFreshLines) {
         log("first");
         return 0;
     }, console.writeEnd());
-    ASSERT_TRUE(first.waitUntilBlocked()) << "the first process never waited on its console";
+    ASSERT_TRUE(first.waitUntilBlockedIn("pipe_write")) << "the first process never waited on its console";
     ChildProcess second([] {
         for (const std::string &text : numbered("second ", 0, 100)) log(text);
         return 0;
@@ -415,7 +415,7 @@ TEST(DoLogLimit, AnotherProcessEmptying_IsWaitedForAndTheSizeReadAgain) {
         log("other");
         return 0;
     });
-    other.waitUntilBlocked();
+    other.waitUntilBlockedIn("lock");
     ASSERT_EQ(ftruncate(held, 0), 0);
     log("fresh 1");
     log("fresh 2");
