@@ -12,13 +12,15 @@ namespace ostrel::logfile {
 inline constexpr std::size_t kLineCapacity = 1024;
 
 // The descriptor of the log file, ready for a line, with the file's size; -1 (reported
-// on standard output) when the file cannot be opened. The descriptor stays open between
-// lines and is opened again when the path no longer names the same regular file.
+// on standard output) when the file cannot be opened or is not one the process may write
+// into. The descriptor stays open between lines, above the standard ones, and is opened
+// again when it or the path no longer names the file it was opened on.
 int open(off_t &size);
 
-// Empties the file when `size` is past the limit and reports it on standard output;
-// true when it did, and the line at hand is then lost.
-bool emptiedAtLimit(int fd, off_t size);
+// When `size` is past the limit, empties the file if it still is under an exclusive lock
+// and then reports it on standard output; true when it did (or failed to), and the line
+// at hand is then lost. `size` becomes the file's size as the decision found it.
+bool emptiedAtLimit(int fd, off_t &size);
 
 // Writes the time-stamped line holding the first len bytes of text into `line`;
 // returns its length.

@@ -37,29 +37,53 @@ void LogBatch::add(const char *text, int len) {
         if (logfile::open(fileSize_) < 0) return;  // reported, and the line lost, as DoLog does
         measured_ = true;
     }
-    // The size DoLog would measure for this line: the file with the pending lines.
-    const off_t size = fileSize_ + static_cast<off_t>(pending_.size());
-    if (size > static_cast<off_t>(MAXLOGFILESIZE)) {
-        // Writing the pending lines first would leave the same empty file.
-        off_t ignored = 0;
-        const int fd = logfile::open(ignored);
-        if (fd >= 0) logfile::emptiedAtLimit(fd, size);
-        pending_.clear();
-        fileSize_ = 0;
-        return;
+    // The size DoLog would measure for this line, as far as this process knows: the file
+    // with the pending lines. Past the limit, the file itself decides.
+    if (fileSize_ + static_cast<off_t>(pending_.size()) > static_cast<off_t>(MAXLOGFILESIZE)) {
+        flush();
+        const int fd = logfile::open(fileSize_);
+        if (fd < 0) return;
+        measured_ = true;
+        if (logfile::emptiedAtLimit(fd, fileSize_)) return;
     }
     char line[logfile::kLineCapacity];
     pending_.append(line, logfile::formatLine(line, text, len));
+    lineEnds_.push_back(pending_.size());
     if (pending_.size() >= kBatchBlock) flush();
 }
 
 void LogBatch::flush() {
     if (pending_.empty()) return;
-    off_t ignored = 0;
-    const int fd = logfile::open(ignored);
-    if (fd >= 0) logfile::writeWhole(fd, pending_.data(), pending_.size());
+    off_t size = 0;
+    const int fd = logfile::open(size);
+    if (fd >= 0) {
+        if (size == fileSize_) {
+            logfile::writeWhole(fd, pending_.data(), pending_.size());
+        } else {
+            writeLineByLine(fd, size);
+        }
+    }
     pending_.clear();
+    lineEnds_.clear();
     measured_ = false;  // others may have written meanwhile
+}
+
+// Someone else wrote since the pending lines were measured: each line is decided on the
+// size the file has now, the runs between two emptyings still written in one call.
+void LogBatch::writeLineByLine(int fd, off_t size) {
+    std::size_t from = 0;
+    std::size_t start = 0;
+    for (const std::size_t end : lineEnds_) {
+        bool lost = false;
+        if (size > static_cast<off_t>(MAXLOGFILESIZE)) {
+            logfile::writeWhole(fd, pending_.data() + from, start - from);
+            lost = logfile::emptiedAtLimit(fd, size);
+            from = lost ? end : start;
+        }
+        if (!lost) size += static_cast<off_t>(end - start);
+        start = end;
+    }
+    logfile::writeWhole(fd, pending_.data() + from, pending_.size() - from);
 }
 
 void logPlain(const char *format, ...) {

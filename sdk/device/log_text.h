@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -22,7 +23,8 @@ void logGraphic(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Plain texts for many lines in a row, written in large blocks. The file ends up byte for
 // byte as with one DoLog per line, the emptying at the size limit included, and gLogBuf
 // holds the last text, as after logPlain. Lines are in the file once the batch is
-// flushed or destroyed.
+// flushed or destroyed. Where another process wrote meanwhile, every decision to empty
+// the file is taken on its real size, as a single line's is.
 class LogBatch {
 public:
     LogBatch() = default;
@@ -35,10 +37,12 @@ public:
 
 private:
     void add(const char *text, int len);
+    void writeLineByLine(int fd, off_t size);
 
     bool measured_ = false;
     off_t fileSize_ = 0;  // the file's size before the pending lines
     std::string pending_;
+    std::vector<std::size_t> lineEnds_;  // where each pending line ends in pending_
 };
 
 // Writes one line to standard output and flushes it, for the few conditions that

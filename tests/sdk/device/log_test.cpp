@@ -1,8 +1,16 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "bmp_writer.h"
+#include "child_process.h"
 #include "ostrel.h"
 #include "test_log.h"
 
 namespace {
 
+using ostrel::test::ChildProcess;
 using ostrel::test::clearLog;
 using ostrel::test::kLogPath;
 using ostrel::test::logTexts;
@@ -23,6 +33,11 @@ using ostrel::test::readLogFile;
 void writeFileOfSize(const char *path, std::size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << std::string(size, 'x');
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 off_t sizeOf(const char *path) {
@@ -245,6 +260,249 @@ TEST(DoLogBlocks, CpclBitmapLogIsByteForByteTheLineByLineLog) {
         EXPECT_EQ(logReports(blocksOut), logReports(lineByLineOut));
     }
     clearLog();
+}
+
+// The descriptor through which this process writes the log, as /proc shows it; -1 when
+// there is none.
+int heldLogDescriptor() {
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int found = -1;
+    while (dirent *entry = readdir(dir)) {
+        char target[256];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = '\0';
+        if (std::string(target) == kLogPath) found = std::atoi(entry->d_name);
+    }
+    closedir(dir);
+    return found;
+}
+
+std::vector<std::string> numbered(const std::string &prefix, int from, int to) {
+    std::vector<std::string> texts;
+    for (int i = from; i < to; ++i) texts.push_back(prefix + std::to_string(i));
+    return texts;
+}
+
+// An application that closes the descriptors it did not open, as a daemon does when it
+// starts, and then opens a file of its own gets the log's number back.
+TEST(DoLogDescriptor, ApplicationFileOnTheHeldNumber_IsNeitherWrittenNorEmptied) {
+    const std::string appFile = "/tmp/application.dat";
+    const std::string appData = "the application's own data\n";
+    for (const bool pastTheLimit : {false, true}) {
+        SCOPED_TRACE(pastTheLimit);
+        clearLog();
+        ChildProcess application([&] {
+            log("before");
+            const int number = heldLogDescriptor();
+            if (number < 0) return 10;
+            close(number);
+            const int own = open(appFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (own != number && (dup2(own, number) != number || close(own) != 0)) return 11;
+            if (write(number, appData.data(), appData.size()) != static_cast<ssize_t>(appData.size())) return 12;
+            if (pastTheLimit) writeFileOfSize(kLogPath, MAXLOGFILESIZE + 1);
+            log("after");
+            log("next");
+            return 0;
+        });
+        ASSERT_EQ(application.wait(), 0);
+        EXPECT_EQ(readFile(appFile), appData);
+        const std::vector<std::string> expected =
+            pastTheLimit ? std::vector<std::string>{"next"} : std::vector<std::string>{"before", "after", "next"};
+        EXPECT_EQ(logTexts(), expected);
+        const std::vector<std::string> emptying = {"DoLog() fileSize>MAXLOGFILESIZE ! fileSize=1048577\r"};
+        EXPECT_EQ(logReports(application.console()), pastTheLimit ? emptying : std::vector<std::string>{});
+    }
+}
+
+// A process started with standard descriptors closed: the log must not take their
+// numbers, or the console text would land in it.
+TEST(DoLogDescriptor, ClosedStandardDescriptors_StayClosedAndConsoleTextStaysOut) {
+    const std::vector<std::vector<int>> closedSets = {{0}, {1}, {2}, {0, 1, 2}};
+    for (const auto &closed : closedSets) {
+        SCOPED_TRACE(closed.size() == 1 ? std::to_string(closed[0]) : "all three");
+        clearLog();
+        ChildProcess program([&] {
+            for (const int fd : closed) close(fd);
+            log("line");
+            int stillTaken = 0;
+            for (const int fd : closed) {
+                if (fcntl(fd, F_GETFD) != -1) stillTaken |= 1 << fd;
+            }
+            std::fputs("console text\n", stdout);
+            std::fflush(stdout);
+            std::fputs("error text\n", stderr);
+            return stillTaken;
+        });
+        EXPECT_EQ(program.wait(), 0) << "bit n: descriptor n was given to the log";
+        EXPECT_EQ(logTexts(), std::vector<std::string>{"line"});
+        EXPECT_EQ(readLogFile().find(" text\n"), std::string::npos) << readLogFile();
+    }
+}
+
+// A console that nobody reads yet, filled to the brim: the next line written to it waits.
+struct StalledConsole {
+    StalledConsole() {
+        if (pipe2(ends, O_CLOEXEC) != 0) return;
+        fcntl(ends[1], F_SETPIPE_SZ, 4096);
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        const std::string dots(4096, '.');
+        while (write(ends[1], dots.data(), dots.size()) > 0 || write(ends[1], ".", 1) > 0) {
+        }
+        fcntl(ends[1], F_SETFL, 0);
+    }
+    ~StalledConsole() {
+        for (const int end : ends) {
+            if (end >= 0) close(end);
+        }
+    }
+    int writeEnd() const { return ends[1]; }
+    // Reads everything written after the filling, until the last writer has closed it.
+    std::string drain() {
+        close(ends[1]);
+        ends[1] = -1;
+        std::string text;
+        char chunk[4096];
+        for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+        const std::size_t written = text.find_first_not_of('.');
+        return written == std::string::npos ? "" : text.substr(written);
+    }
+    int ends[2] = {-1, -1};
+};
+
+// One process finds the file past the limit and is slow to report it on its console;
+// meanwhile another process logs. The first must have emptied the file before it
+// reports, not afterwards over the other's fresh lines.
+TEST(DoLogLimit, EmptyingSlowedByTheConsole_KeepsTheOtherProcessesFreshLines) {
+    clearLog();
+    writeFileOfSize(kLogPath, MAXLOGFILESIZE + 1);
+    StalledConsole console;
+    ASSERT_GE(console.writeEnd(), 0);
+
+    ChildProcess first([] {
+        // As on a terminal: each console line goes out when it is complete.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        log("first");
+        return 0;
+    }, console.writeEnd());
+    ASSERT_TRUE(first.waitUntilBlockedIn("pipe_write")) << "the first process never waited on its console";
+    ChildProcess second([] {
+        for (const std::string &text : numbered("second ", 0, 100)) log(text);
+        return 0;
+    });
+    ASSERT_EQ(second.wait(), 0);
+    const std::string firstConsole = console.drain();
+    ASSERT_EQ(first.wait(), 0);
+
+    EXPECT_EQ(logTexts(), numbered("second ", 0, 100));
+    EXPECT_EQ(logReports(firstConsole).size() + logReports(second.console()).size(), 1u)
+        << firstConsole << second.console();
+}
+
+// This process is in the middle of emptying the file (it holds the lock) when a process it
+// started finds the file past the limit: that one waits, sees the emptied file and writes
+// its line instead of emptying the file again.
+TEST(DoLogLimit, AnotherProcessEmptying_IsWaitedForAndTheSizeReadAgain) {
+    clearLog();
+    log("this process's first line");
+    const int held = heldLogDescriptor();
+    ASSERT_GE(held, 0);
+    writeFileOfSize(kLogPath, MAXLOGFILESIZE + 1);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ChildProcess other([] {
+        log("other");
+        return 0;
+    });
+    other.waitUntilBlockedIn("lock");
+    ASSERT_EQ(ftruncate(held, 0), 0);
+    log("fresh 1");
+    log("fresh 2");
+    ASSERT_EQ(flock(held, LOCK_UN), 0);
+    ASSERT_EQ(other.wait(), 0);
+
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"fresh 1", "fresh 2", "other"}));
+    EXPECT_EQ(logReports(other.console()), std::vector<std::string>{});
+}
+
+// Where fs.protected_hardlinks is off, any user can link someone else's file at the log's
+// name: that file is neither filled nor, past the limit, emptied.
+TEST(DoLog, HardLinkAtTheLogPath_IsRefusedAndItsFileKept) {
+    const char *victim = "/tmp/linked-victim";
+    for (const std::size_t size : {std::size_t{2000000}, std::size_t{10}}) {
+        SCOPED_TRACE(size);
+        clearLog();
+        unlink(victim);
+        writeFileOfSize(victim, size);
+        ASSERT_EQ(chmod(victim, 0600), 0);
+        ASSERT_EQ(link(victim, kLogPath), 0);
+        testing::internal::CaptureStdout();
+        log("into the link?");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "DoLog() ab fp==NULL!\n");
+        EXPECT_EQ(sizeOf(victim), static_cast<off_t>(size));
+        EXPECT_TRUE(readFile(victim) == std::string(size, 'x'));
+        unlink(kLogPath);
+        unlink(victim);
+    }
+}
+
+// Root, and the user nobody as the other local user.
+class DoLogOwner : public testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to be root and another user";
+        const passwd *user = getpwnam("nobody");
+        if (user == nullptr || access("/usr/sbin/runuser", X_OK) != 0) GTEST_SKIP() << "no user nobody or no runuser";
+        nobody = user->pw_uid;
+        nogroup = user->pw_gid;
+        // Root inside a user namespace of an ordinary user has no nobody to become.
+        if (runAsNobody("true") != 0) GTEST_SKIP() << "cannot run a program as nobody here";
+        clearLog();
+    }
+    void TearDown() override { clearLog(); }
+
+    static int runAsNobody(const std::string &shellCommand) {
+        const std::string command = "/usr/sbin/runuser -u nobody -- /bin/sh -c '" + shellCommand + "'";
+        return std::system(command.c_str());
+    }
+    // A line logged by a process of the user nobody.
+    int logAsNobody(const std::string &text) {
+        ChildProcess process([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) return 10;
+            log(text);
+            return 0;
+        });
+        return process.wait();
+    }
+
+    uid_t nobody = 0;
+    gid_t nogroup = 0;
+};
+
+TEST_F(DoLogOwner, FileAnotherUserCreated_IsNotWrittenByRoot) {
+    ASSERT_EQ(runAsNobody("umask 077; echo kept by nobody > /tmp/kvexLog.log"), 0);
+    testing::internal::CaptureStdout();
+    log("root's line");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DoLog() ab fp==NULL!\n");
+    EXPECT_EQ(readLogFile(), "kept by nobody\n");
+    struct stat st{};
+    ASSERT_EQ(stat(kLogPath, &st), 0);
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(DoLogOwner, OwnFileOrTheFoldersOwners_IsWritten) {
+    ASSERT_EQ(runAsNobody("echo kept by nobody > /tmp/kvexLog.log"), 0);
+    ASSERT_EQ(logAsNobody("nobody's line"), 0);
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"nobody's line"});
+
+    // /tmp belongs to root: root's log is one that every user may write to.
+    clearLog();
+    log("root's line");
+    ASSERT_EQ(chmod(kLogPath, 0666), 0);
+    ASSERT_EQ(logAsNobody("nobody's line"), 0);
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"root's line", "nobody's line"}));
 }
 
 }  // namespace
