@@ -321,5 +321,25 @@ TEST_F(PrinterAppEndToEnd, JobOptionsReachThePrinterAndShowOnTheWebPage) {
     EXPECT_THAT(page, HasSubstr("cash-drawer-pulse"));
 }
 
+// The web interface in a browser: headless Chromium loads the printer's page and its
+// printing defaults, and what it rendered names the printer, its driver and the receipt
+// options with their values.
+TEST_F(PrinterAppEndToEnd, WebInterfaceRendersInHeadlessChromium) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(server_->port());
+    const std::string chromium = "chromium --headless=new --no-sandbox --disable-gpu --user-data-dir=" +
+                                 quoted(folder_ + "/chromium") + " --dump-dom ";
+    std::string home;
+    ASSERT_EQ(runCommand(chromium + quoted(base + "/") + " 2>/dev/null", &home), 0) << home;
+    EXPECT_THAT(home, HasSubstr(">receipts<"));
+    EXPECT_THAT(home, HasSubstr("Vorn MTX-R410, 80 mm roll"));
+    std::string defaults;
+    ASSERT_EQ(runCommand(chromium + quoted(base + "/" + kPrinter + "/printing") + " 2>/dev/null", &defaults), 0)
+        << defaults;
+    EXPECT_THAT(defaults, HasSubstr("Cut the paper"));
+    EXPECT_THAT(defaults, HasSubstr("After each copy"));
+    EXPECT_THAT(defaults, HasSubstr("Open the cash drawer"));
+    EXPECT_THAT(defaults, HasSubstr("203dpi"));
+}
+
 }  // namespace
 }  // namespace mtxapp::test
