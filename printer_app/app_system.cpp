@@ -62,20 +62,6 @@ std::string gStateFile;
 
 bool saveState(pappl_system_t *system, void *) { return papplSystemSaveState(system, gStateFile.c_str()); }
 
-// What the web interface shows for the receipt options and their values.
-constexpr const char *kEnglishStrings = R"strings("media-cut" = "Cut the paper";
-"media-cut.copy" = "After each copy";
-"media-cut.page" = "After each page";
-"media-cut.none" = "Never (feed to the tear bar)";
-"cash-drawer-pulse" = "Open the cash drawer";
-"cash-drawer-pulse.none" = "Never";
-"cash-drawer-pulse.before-job" = "Before printing";
-"cash-drawer-pulse.after-job" = "After printing";
-"cash-drawer-pin" = "Cash drawer";
-"cash-drawer-pin.pin-2" = "Drawer 1 (pin 2)";
-"cash-drawer-pin.pin-5" = "Drawer 2 (pin 5)";
-)strings";
-
 }  // namespace
 
 pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
@@ -119,7 +105,6 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
     pappl_pr_driver_t *drivers = driverList(&count);
     papplSystemSetPrinterDrivers(system, count, drivers, driverForDevice, nullptr, setUpDriver, nullptr);
     papplSystemSetFooterHTML(system, "MTX-R410 receipt printer");
-    papplSystemAddStringsData(system, "/en.strings", "en", kEnglishStrings);
     if (!papplSystemLoadState(system, gStateFile.c_str())) {
         papplSystemSetDNSSDName(system, "MTX-R410 Printer Application");
     }

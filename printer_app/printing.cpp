@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,12 +73,12 @@ const char *vendorValue(const pappl_pr_options_t *options, const char *name) {
 }
 
 struct JobOutput {
-    JobOutput(pappl_device_t *device, int copies, rasterjob::PageOptions options)
+    JobOutput(pappl_device_t *device, int copies, rasterjob::PageOptions options, unsigned pagesPerCopy)
         : output(
               [device](const unsigned char *bytes, std::size_t count) {
                   return papplDeviceWrite(device, bytes, count) == static_cast<ssize_t>(count);
               },
-              copies, options) {}
+              copies, options, pagesPerCopy) {}
     ReceiptOutput output;
 };
 
@@ -124,7 +126,13 @@ bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *dev
     if (!waitUntilReady(job, device)) return false;
     const rasterjob::PageOptions pageOptions =
         pageOptionsFrom([options](const char *name) { return std::string_view(vendorValue(options, name)); });
-    papplJobSetData(job, new JobOutput(device, 1, pageOptions));
+    // PAPPL streams a raster document's pages once, whatever the copies; it renders a
+    // picture (one page) again for each copy.
+    const char *format = papplJobGetFormat(job);
+    const bool raster = format != nullptr && (std::strcmp(format, "image/pwg-raster") == 0 ||
+                                              std::strcmp(format, "image/urf") == 0);
+    papplJobSetData(job, raster ? new JobOutput(device, std::max(options->copies, 1), pageOptions, 0)
+                                : new JobOutput(device, 1, pageOptions, 1));
     return true;
 }
 

@@ -27,8 +27,9 @@ void ditherGreyRow(const std::uint8_t *grey, unsigned width, unsigned row, std::
     }
 }
 
-ReceiptOutput::ReceiptOutput(rasterjob::ByteSink sink, int copies, rasterjob::PageOptions options)
-    : job_(std::move(sink), copies), options_(options) {}
+ReceiptOutput::ReceiptOutput(rasterjob::ByteSink sink, int copies, rasterjob::PageOptions options,
+                             unsigned pagesPerCopy)
+    : job_(std::move(sink), copies), options_(options), pagesPerCopy_(pagesPerCopy) {}
 
 const std::string &ReceiptOutput::error() const { return job_.failed() ? job_.error() : error_; }
 
@@ -48,6 +49,11 @@ bool ReceiptOutput::beginPage(const RasterPage &page) {
     format.xResolution = page.xResolution;
     format.yResolution = page.yResolution;
     format.options = options_;
+    // A copy's last page is cut at its end; the raster job cuts the job's last one.
+    ++pages_;
+    if (options_.cut == rasterjob::CutMode::EndOfJob && pagesPerCopy_ > 0 && pages_ % pagesPerCopy_ == 0) {
+        format.options.cut = rasterjob::CutMode::EndOfPage;
+    }
     dots_.assign(format.bytesPerLine, 0);
     return job_.beginPage(format);
 }

@@ -19,9 +19,12 @@ struct RasterPage {
     unsigned yResolution = rasterjob::kResolution;
 };
 
+// The copies of a job come two ways: a raster document is sent once and the raster job
+// repeats it `copies` times; a picture is rendered again for each copy, and then every
+// `pagesPerCopy` pages are a copy of their own (0: the pages are one copy).
 class ReceiptOutput {
 public:
-    ReceiptOutput(rasterjob::ByteSink sink, int copies, rasterjob::PageOptions options);
+    ReceiptOutput(rasterjob::ByteSink sink, int copies, rasterjob::PageOptions options, unsigned pagesPerCopy = 0);
 
     bool beginPage(const RasterPage &page);
     // One row: (width + 7) / 8 bytes of 1-bit dots, or width bytes of grey.
@@ -34,6 +37,8 @@ public:
 private:
     rasterjob::RasterJob job_;
     rasterjob::PageOptions options_;
+    unsigned pagesPerCopy_;
+    unsigned pages_ = 0;
     std::string error_;
     RasterPage page_;
     unsigned row_ = 0;

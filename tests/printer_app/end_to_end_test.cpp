@@ -313,6 +313,10 @@ TEST_F(PrinterAppEndToEnd, JobOptionsReachThePrinterAndShowOnTheWebPage) {
     EXPECT_THAT(lines, Not(HasSubstr("GS V cut")));
     EXPECT_LT(lines.find("ESC p drawer pulse"), lines.find("raster"));
 
+    // Two copies of a picture, each cut off: two more receipts.
+    ASSERT_EQ(server_->run({"submit", "-d", kPrinter, "-o", "copies=2", jpeg}, &output), 0) << output;
+    EXPECT_FALSE(printer_->waitForPage(3, std::chrono::seconds(40)).empty()) << server_->logTail();
+
     std::string page;
     ASSERT_EQ(runCommand("curl -s http://127.0.0.1:" + std::to_string(server_->port()) + "/" + kPrinter + "/printing",
                          &page),
@@ -335,9 +339,9 @@ TEST_F(PrinterAppEndToEnd, WebInterfaceRendersInHeadlessChromium) {
     std::string defaults;
     ASSERT_EQ(runCommand(chromium + quoted(base + "/" + kPrinter + "/printing") + " 2>/dev/null", &defaults), 0)
         << defaults;
-    EXPECT_THAT(defaults, HasSubstr("Cut the paper"));
-    EXPECT_THAT(defaults, HasSubstr("After each copy"));
-    EXPECT_THAT(defaults, HasSubstr("Open the cash drawer"));
+    EXPECT_THAT(defaults, HasSubstr("media-cut"));
+    EXPECT_THAT(defaults, HasSubstr("value=\"before-job\""));
+    EXPECT_THAT(defaults, HasSubstr("cash-drawer-pulse"));
     EXPECT_THAT(defaults, HasSubstr("203dpi"));
 }
 

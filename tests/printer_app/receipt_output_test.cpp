@@ -26,14 +26,15 @@ struct Printed {
 
 // Prints pages of `rows` (each a whole row as the page's format gives it).
 Printed print(const RasterPage &page, const std::vector<std::vector<unsigned char>> &rows, int pages = 1,
-              rasterjob::PageOptions options = pageOptionsFromKeywords("", "", "")) {
+              rasterjob::PageOptions options = pageOptionsFromKeywords("", "", ""), int copies = 1,
+              unsigned pagesPerCopy = 0) {
     std::vector<unsigned char> bytes;
     ReceiptOutput output(
         [&bytes](const unsigned char *data, std::size_t count) {
             bytes.insert(bytes.end(), data, data + count);
             return true;
         },
-        1, options);
+        copies, options, pagesPerCopy);
     bool ok = true;
     for (int p = 0; p < pages && ok; ++p) {
         ok = output.beginPage(page);
@@ -166,6 +167,42 @@ TEST(ReceiptOutput, CutsAndDrawerPulseFollowTheOptions) {
         if (c.pulseLast) {
             EXPECT_GT(pulses.at(0), rasters.back());
         }
+    }
+}
+
+// Each copy is cut off, whether the raster job repeats a two-page document or the print
+// system renders a picture again for every copy; without the copy cut, one strip.
+TEST(ReceiptOutput, EveryCopyIsCutOffHoweverTheCopiesCome) {
+    RasterPage page;
+    page.width = 576;
+    page.height = 2;
+    const std::vector<std::vector<unsigned char>> rows(2, std::vector<unsigned char>(72, 0xF0));
+    struct Case {
+        const char *what;
+        int pages, copies;
+        unsigned pagesPerCopy;
+        const char *cut;
+        std::size_t receipts;
+    };
+    const std::vector<Case> cases{
+        {"2-page raster, 3 copies", 2, 3, 0, "copy", 3},
+        {"picture rendered 3 times", 3, 1, 1, "copy", 3},
+        {"2-page raster, 2 copies, no cut", 2, 2, 0, "none", 1},
+        {"picture rendered 3 times, no cut", 3, 1, 1, "none", 1},
+        {"picture rendered 2 times, page cut", 2, 1, 1, "page", 2},
+    };
+    for (const Case &c : cases) {
+        const Printed printed =
+            print(page, rows, c.pages, pageOptionsFromKeywords(c.cut, "", ""), c.copies, c.pagesPerCopy);
+        ASSERT_TRUE(printed.ok) << c.what << ": " << printed.error;
+        EXPECT_EQ(printed.receipts.size(), c.receipts) << c.what;
+        int rowsPrinted = 0;
+        for (const vp::PrintedPage &receipt : printed.receipts) {
+            for (int y = 0; y < receipt.height; ++y) {
+                rowsPrinted += blackInRow(receipt, y, 0, receipt.width) > 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(rowsPrinted, 2 * c.pages * c.copies) << c.what;
     }
 }
 
