@@ -106,6 +106,8 @@ bool AppServer::start() {
         "mount -t tmpfs -o mode=0755 tmpfs /run && exec \"$0\" server -o server-port=" + std::to_string(port_) +
         " -o listen-hostname=127.0.0.1 -o tls=off -o log-level=debug -o state-file=" + folder_ +
         "/state -o spool-directory=" + folder_ + "/spool -o log-file=" + folder_ + "/app.log";
+    // Under the sanitizers the program's own leaks are its tests' business; PAPPL's are not.
+    ::setenv("LSAN_OPTIONS", "suppressions=" MTX_LSAN_SUPPRESSIONS, 1);
     std::vector<char *> argv{const_cast<char *>("unshare"), const_cast<char *>("-m"),
                              const_cast<char *>("--propagation"), const_cast<char *>("private"),
                              const_cast<char *>("sh"), const_cast<char *>("-c"),
