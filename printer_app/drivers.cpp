@@ -87,6 +87,7 @@ bool setUpDriver(pappl_system_t *, const char *driverName, const char *, const c
     data->rendjob_cb = endJob;
     data->status_cb = updateStatus;
     data->identify_cb = identify;
+    data->testpage_cb = testPage;
 
     std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", roll->description);
     data->kind = PAPPL_KIND_RECEIPT;

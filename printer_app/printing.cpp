@@ -13,6 +13,7 @@
 #include "job_options.h"
 #include "printer_status.h"
 #include "receipt_output.h"
+#include "test_page.h"
 
 namespace mtxapp {
 
@@ -183,6 +184,25 @@ bool updateStatus(pappl_printer_t *printer) {
     papplPrinterCloseDevice(printer);
     showConditions(printer, conditions);
     return true;
+}
+
+const char *testPage(pappl_printer_t *printer, char *buffer, std::size_t size) {
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    // The page's width: the roll's, less the margins the head does not reach.
+    const int widthHundredths = data.media_default.size_width - 2 * data.left_right;
+    const unsigned width = static_cast<unsigned>(widthHundredths * 203 / 2540);
+    // A file in the printer's own spool folder, which PAPPL names and makes.
+    const int fd = papplPrinterOpenFile(printer, buffer, size, nullptr, "testpage", "png", "w");
+    if (fd < 0) return nullptr;
+    std::FILE *file = ::fdopen(fd, "wb");
+    const bool written = writeTestPage(file, width);
+    if (file != nullptr ? std::fclose(file) != 0 : ::close(fd) != 0) return nullptr;
+    if (!written) {
+        papplLogPrinter(printer, PAPPL_LOGLEVEL_ERROR, "Cannot write the test page %s", buffer);
+        return nullptr;
+    }
+    return buffer;
 }
 
 void identify(pappl_printer_t *printer, pappl_identify_actions_t, const char *) {

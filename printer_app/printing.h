@@ -6,6 +6,8 @@
 
 #include <pappl/pappl.h>
 
+#include <cstddef>
+
 namespace mtxapp {
 
 bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device);
@@ -17,6 +19,9 @@ bool endJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *devic
 
 // Reads the printer's status into its state reasons (when no job holds the device).
 bool updateStatus(pappl_printer_t *printer);
+
+// Writes the test page into the printer's spool folder and names it.
+const char *testPage(pappl_printer_t *printer, char *buffer, std::size_t size);
 
 // Feeds a little paper: the printer has no other way to show which one it is.
 void identify(pappl_printer_t *printer, pappl_identify_actions_t actions, const char *message);

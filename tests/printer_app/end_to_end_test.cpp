@@ -325,6 +325,31 @@ TEST_F(PrinterAppEndToEnd, JobOptionsReachThePrinterAndShowOnTheWebPage) {
     EXPECT_THAT(page, HasSubstr("cash-drawer-pulse"));
 }
 
+// The web page's "Print Test Page": the test page fills the head's 576 dots, its frame on
+// the first and the last.
+TEST_F(PrinterAppEndToEnd, TestPageFromTheWebPageSpansTheHead) {
+    const std::string page = "http://127.0.0.1:" + std::to_string(server_->port()) + "/" + kPrinter;
+    const std::string cookies = quoted(folder_ + "/cookies");
+    std::string form;
+    ASSERT_EQ(runCommand("curl -s -c " + cookies + " " + quoted(page), &form), 0);
+    ASSERT_THAT(form, HasSubstr("value=\"print-test-page\""));
+    // The form's session field, which PAPPL checks against the session cookie.
+    std::smatch session;
+    ASSERT_TRUE(std::regex_search(form, session, std::regex(R"re(name="session" value="([0-9a-f]+)")re"))) << form;
+    std::string answer;
+    ASSERT_EQ(runCommand("curl -s -b " + cookies + " -d session=" + session[1].str() + " -d action=print-test-page " +
+                             quoted(page),
+                         &answer),
+              0);
+    EXPECT_THAT(answer, HasSubstr("Test page printed."));
+    const std::string printed = printer_->waitForPage(1, std::chrono::seconds(30));
+    ASSERT_FALSE(printed.empty()) << server_->logTail();
+    const vp::test::PngImage image = vp::test::readPng(printed);
+    const int middle = image.height / 2;
+    EXPECT_TRUE(image.black(32, middle) && image.black(32 + 575, middle)) << printed;
+    EXPECT_FALSE(image.black(31, middle) || image.black(32 + 576, middle)) << printed;
+}
+
 // The web interface in a browser: headless Chromium loads the printer's page and its
 // printing defaults, and what it rendered names the printer, its driver and the receipt
 // options with their values.
