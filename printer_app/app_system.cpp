@@ -42,9 +42,14 @@ std::string spoolFolder() {
            std::to_string(::geteuid());
 }
 
-// A folder of the program's own: made private when it is new; one that exists is used as
-// it is (the package makes the system's, a user makes their own).
+// A folder of the program's own, with any missing parents (a user's ~/.config): made
+// private when it is new; one that exists is used as it is (the package makes the
+// system's, a user makes their own).
 bool makeFolder(const std::string &path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string parent = path.substr(0, slash);
+        if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) break;
+    }
     if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
     std::fprintf(stderr, "%s: Cannot make %s: %s\n", kProgram, path.c_str(), std::strerror(errno));
     return false;
