@@ -104,6 +104,20 @@ for build in "$@"; do
     grep -qx 'ExecStart=/usr/bin/mtx_virtual_printer .*' "$unpacked/usr/lib/systemd/system/mtx-virtual-printer.service" ||
       fail "the virtual printer's unit does not start /usr/bin/mtx_virtual_printer"
   fi
+  app="$build/packages/mtx-r410-printer-app_${version}_$arch.deb"
+  if [ -e "$app" ]; then
+    expect_entry "$app" "-rwxr-xr-x ./usr/bin/mtx-r410-printer-app"
+    expect_entry "$app" "-rw-r--r-- ./usr/share/man/man1/mtx-r410-printer-app.1.gz"
+    expect_entry "$app" "-rw-r--r-- ./usr/lib/systemd/system/mtx-r410-printer-app.service"
+    dpkg-deb -f "$app" Depends | grep -q 'libpappl1' || fail "$(basename "$app") does not depend on libpappl1"
+    # Off by default, like the virtual printer: no maintainer script to enable or start it.
+    if dpkg-deb --ctrl-tarfile "$app" | tar -t | grep -Eq 'postinst|prerm|postrm|preinst'; then
+      fail "$(basename "$app") has maintainer scripts"
+    fi
+    dpkg-deb -x "$app" "$unpacked"
+    grep -qx 'ExecStart=/usr/bin/mtx-r410-printer-app server .*' "$unpacked/usr/lib/systemd/system/mtx-r410-printer-app.service" ||
+      fail "the printer application's unit does not start /usr/bin/mtx-r410-printer-app"
+  fi
   installer="$build/packages/mtx-r410-installer_${version}_$arch.deb"
   if [ -e "$installer" ]; then
     unit=usr/lib/systemd/system/install-restart-deletions.service

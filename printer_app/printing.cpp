@@ -1,0 +1,218 @@
+#include "printing.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "job_options.h"
+#include "printer_status.h"
+#include "receipt_output.h"
+#include "test_page.h"
+
+namespace mtxapp {
+
+namespace {
+
+constexpr unsigned char DLE = 0x10;
+constexpr unsigned char EOT = 0x04;
+constexpr unsigned char ESC = 0x1B;
+
+// How often a waiting job asks the printer again.
+constexpr auto kStatusPoll = std::chrono::milliseconds(500);
+
+// What each condition is called in the printer's state reasons.
+constexpr pappl_preason_t kStatusReasons =
+    PAPPL_PREASON_OFFLINE | PAPPL_PREASON_COVER_OPEN | PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_LOW;
+
+pappl_preason_t reasonsOf(const PrinterConditions &conditions) {
+    pappl_preason_t reasons = PAPPL_PREASON_NONE;
+    if (conditions.offline) reasons |= PAPPL_PREASON_OFFLINE;
+    if (conditions.coverOpen) reasons |= PAPPL_PREASON_COVER_OPEN;
+    if (conditions.paperOut) reasons |= PAPPL_PREASON_MEDIA_EMPTY;
+    if (conditions.paperLow) reasons |= PAPPL_PREASON_MEDIA_LOW;
+    return reasons;
+}
+
+// The paper roll as the printer's one supply. Its sensors tell only out, near its end, or
+// neither; a roll past the near-end mark shows as full.
+void showPaper(pappl_printer_t *printer, const PrinterConditions &conditions) {
+    pappl_supply_t paper{};
+    paper.color = PAPPL_SUPPLY_COLOR_NO_COLOR;
+    std::snprintf(paper.description, sizeof paper.description, "%s", "Paper roll");
+    paper.is_consumed = true;
+    paper.level = conditions.offline ? -1 : conditions.paperOut ? 0 : conditions.paperLow ? 10 : 100;
+    paper.type = PAPPL_SUPPLY_TYPE_OTHER;
+    papplPrinterSetSupplies(printer, 1, &paper);
+}
+
+void showConditions(pappl_printer_t *printer, const PrinterConditions &conditions) {
+    const pappl_preason_t reasons = reasonsOf(conditions);
+    papplPrinterSetReasons(printer, reasons, kStatusReasons & ~reasons);
+    showPaper(printer, conditions);
+}
+
+StatusExchange exchangeOn(pappl_device_t *device) {
+    return [device](std::uint8_t request) -> std::optional<std::uint8_t> {
+        const unsigned char query[] = {DLE, EOT, request};
+        if (papplDeviceWrite(device, query, sizeof query) != static_cast<ssize_t>(sizeof query)) return std::nullopt;
+        papplDeviceFlush(device);
+        unsigned char answer = 0;
+        if (papplDeviceRead(device, &answer, 1) != 1) return std::nullopt;
+        return answer;
+    };
+}
+
+const char *vendorValue(const pappl_pr_options_t *options, const char *name) {
+    const char *value = cupsGetOption(name, options->num_vendor, options->vendor);
+    return value != nullptr ? value : "";
+}
+
+struct JobOutput {
+    JobOutput(pappl_device_t *device, int copies, rasterjob::PageOptions options, unsigned pagesPerCopy)
+        : output(
+              [device](const unsigned char *bytes, std::size_t count) {
+                  return papplDeviceWrite(device, bytes, count) == static_cast<ssize_t>(count);
+              },
+              copies, options, pagesPerCopy) {}
+    ReceiptOutput output;
+};
+
+JobOutput *outputOf(pappl_job_t *job) { return static_cast<JobOutput *>(papplJobGetData(job)); }
+
+bool fail(pappl_job_t *job, const std::string &reason) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", reason.c_str());
+    papplJobSetMessage(job, "%s", reason.c_str());
+    return false;
+}
+
+// Waits while the printer cannot print; false when the job was cancelled meanwhile. A
+// printer that does not answer status requests at all (a plain network bridge) is
+// printed to as it is.
+bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
+    pappl_printer_t *printer = papplJobGetPrinter(job);
+    const StatusExchange exchange = exchangeOn(device);
+    PrinterConditions conditions = queryConditions(exchange);
+    if (conditions.offline) return true;
+    bool waited = false;
+    while (conditions.stopsPrinting()) {
+        if (!waited) {
+            papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Waiting for the printer: %s",
+                        conditions.paperOut ? "no paper" : conditions.coverOpen ? "cover open" : "off-line");
+            papplJobSetMessage(job, "Waiting for the printer");
+            papplJobSetReasons(job, PAPPL_JREASON_PRINTER_STOPPED, PAPPL_JREASON_NONE);
+            waited = true;
+        }
+        showConditions(printer, conditions);
+        std::this_thread::sleep_for(kStatusPoll);
+        if (papplJobIsCanceled(job)) return false;
+        conditions = queryConditions(exchange);
+    }
+    showConditions(printer, conditions);
+    if (waited) {
+        papplJobSetReasons(job, PAPPL_JREASON_NONE, PAPPL_JREASON_PRINTER_STOPPED);
+        papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The printer is ready again");
+    }
+    return true;
+}
+
+}  // namespace
+
+bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device) {
+    if (!waitUntilReady(job, device)) return false;
+    const rasterjob::PageOptions pageOptions =
+        pageOptionsFrom([options](const char *name) { return std::string_view(vendorValue(options, name)); });
+    // PAPPL streams a raster document's pages once, whatever the copies; it renders a
+    // picture (one page) again for each copy.
+    const char *format = papplJobGetFormat(job);
+    const bool raster = format != nullptr && (std::strcmp(format, "image/pwg-raster") == 0 ||
+                                              std::strcmp(format, "image/urf") == 0);
+    papplJobSetData(job, raster ? new JobOutput(device, std::max(options->copies, 1), pageOptions, 0)
+                                : new JobOutput(device, 1, pageOptions, 1));
+    return true;
+}
+
+bool startPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *, unsigned) {
+    JobOutput *output = outputOf(job);
+    if (output == nullptr) return false;
+    RasterPage page;
+    page.width = options->header.cupsWidth;
+    page.height = options->header.cupsHeight;
+    page.bitsPerDot = options->header.cupsBitsPerPixel;
+    page.xResolution = options->header.HWResolution[0];
+    page.yResolution = options->header.HWResolution[1];
+    return output->output.beginPage(page) || fail(job, output->output.error());
+}
+
+bool writeLine(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *, unsigned, const unsigned char *line) {
+    JobOutput *output = outputOf(job);
+    if (output == nullptr) return false;
+    return output->output.addRow(line) || fail(job, output->output.error());
+}
+
+bool endPage(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *, unsigned) {
+    JobOutput *output = outputOf(job);
+    if (output == nullptr) return false;
+    return output->output.endPage() || fail(job, output->output.error());
+}
+
+bool endJob(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *device) {
+    std::unique_ptr<JobOutput> output(outputOf(job));
+    papplJobSetData(job, nullptr);
+    if (!output) return false;
+    const bool ok = output->output.finish();
+    papplDeviceFlush(device);
+    return ok || fail(job, output->output.error());
+}
+
+bool updateStatus(pappl_printer_t *printer) {
+    if (papplPrinterGetState(printer) == IPP_PSTATE_PROCESSING) return true;
+    pappl_device_t *device = papplPrinterOpenDevice(printer);
+    if (device == nullptr) {
+        // Not busy, yet it cannot be reached.
+        PrinterConditions unreachable;
+        unreachable.offline = true;
+        showConditions(printer, unreachable);
+        return true;
+    }
+    const PrinterConditions conditions = queryConditions(exchangeOn(device));
+    papplPrinterCloseDevice(printer);
+    showConditions(printer, conditions);
+    return true;
+}
+
+const char *testPage(pappl_printer_t *printer, char *buffer, std::size_t size) {
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    // The page's width: the roll's, less the margins the head does not reach.
+    const int widthHundredths = data.media_default.size_width - 2 * data.left_right;
+    const unsigned width = static_cast<unsigned>(widthHundredths * 203 / 2540);
+    // A file in the printer's own spool folder, which PAPPL names and makes.
+    const int fd = papplPrinterOpenFile(printer, buffer, size, nullptr, "testpage", "png", "w");
+    if (fd < 0) return nullptr;
+    std::FILE *file = ::fdopen(fd, "wb");
+    const bool written = writeTestPage(file, width);
+    if (file != nullptr ? std::fclose(file) != 0 : ::close(fd) != 0) return nullptr;
+    if (!written) {
+        papplLogPrinter(printer, PAPPL_LOGLEVEL_ERROR, "Cannot write the test page %s", buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
+void identify(pappl_printer_t *printer, pappl_identify_actions_t, const char *) {
+    pappl_device_t *device = papplPrinterOpenDevice(printer);
+    if (device == nullptr) return;
+    // 4 mm of paper: enough to see and hear, little enough to tear off.
+    const unsigned char feed[] = {ESC, 'J', 32};
+    papplDeviceWrite(device, feed, sizeof feed);
+    papplDeviceFlush(device);
+    papplPrinterCloseDevice(printer);
+}
+
+}  // namespace mtxapp

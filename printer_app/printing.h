@@ -1,0 +1,29 @@
+// PAPPL's raster callbacks for the MTX-R410: each job's pages go through ReceiptOutput
+// (the raster job shared with the CUPS filter) to the printer's device. A job waits
+// before its first byte while the printer has no paper, its cover is open, or it does not
+// answer its status.
+#pragma once
+
+#include <pappl/pappl.h>
+
+#include <cstddef>
+
+namespace mtxapp {
+
+bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device);
+bool startPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned page);
+bool writeLine(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned y,
+               const unsigned char *line);
+bool endPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned page);
+bool endJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device);
+
+// Reads the printer's status into its state reasons (when no job holds the device).
+bool updateStatus(pappl_printer_t *printer);
+
+// Writes the test page into the printer's spool folder and names it.
+const char *testPage(pappl_printer_t *printer, char *buffer, std::size_t size);
+
+// Feeds a little paper: the printer has no other way to show which one it is.
+void identify(pappl_printer_t *printer, pappl_identify_actions_t actions, const char *message);
+
+}  // namespace mtxapp

@@ -1,0 +1,153 @@
+#include "app_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char **environ;
+
+namespace mtxapp::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+bool accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+bool waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string quoted(const std::string &text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+int runCommand(const std::string &command, std::string *output) {
+    FILE *pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    const int status = ::pclose(pipe);
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+AppServer::AppServer(const std::string &folder) : folder_(folder) { start(); }
+
+AppServer::~AppServer() {
+    if (pid_ <= 0) return;
+    // PAPPL's `shutdown` lets the server finish in its own time (half a minute); SIGTERM
+    // stops it at once, as systemd does.
+    ::kill(pid_, SIGTERM);
+    if (!waitForExit(pid_, std::chrono::seconds(10))) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string AppServer::printerUri(const std::string &name) const {
+    return "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print/" + name;
+}
+
+bool AppServer::start() {
+    if (::geteuid() != 0) {
+        failure_ = "the server needs a mount namespace of its own, and this test is not root";
+        return false;
+    }
+    port_ = freeLoopbackPort();
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ + "/spool");
+    const std::string script =
+        "mount -t tmpfs -o mode=0755 tmpfs /run && exec \"$0\" server -o server-port=" + std::to_string(port_) +
+        " -o listen-hostname=127.0.0.1 -o tls=off -o log-level=debug -o state-file=" + folder_ +
+        "/state -o spool-directory=" + folder_ + "/spool -o log-file=" + folder_ + "/app.log";
+    // Under the sanitizers the program's own leaks are its tests' business; PAPPL's are not.
+    ::setenv("LSAN_OPTIONS", "suppressions=" MTX_LSAN_SUPPRESSIONS, 1);
+    std::vector<char *> argv{const_cast<char *>("unshare"), const_cast<char *>("-m"),
+                             const_cast<char *>("--propagation"), const_cast<char *>("private"),
+                             const_cast<char *>("sh"), const_cast<char *>("-c"),
+                             const_cast<char *>(script.c_str()), const_cast<char *>(MTX_PRINTER_APP), nullptr};
+    if (::posix_spawnp(&pid_, "unshare", nullptr, nullptr, argv.data(), environ) != 0) {
+        pid_ = -1;
+        failure_ = "unshare cannot be started";
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!accepts(port_)) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            failure_ = "the server stopped at start:\n" + logTail();
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            failure_ = "the server does not answer on port " + std::to_string(port_) + ":\n" + logTail();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+int AppServer::run(const std::vector<std::string> &arguments, std::string *output) const {
+    std::string command = "nsenter -t " + std::to_string(pid_) + " -m " + quoted(MTX_PRINTER_APP);
+    for (const std::string &argument : arguments) command += " " + quoted(argument);
+    return runCommand(command, output);
+}
+
+std::string AppServer::logTail() const {
+    std::ifstream in(folder_ + "/app.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("D ", 0) != 0) lines.push_back(line);
+    }
+    std::ostringstream tail;
+    for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) tail << lines[i] << "\n";
+    return tail.str();
+}
+
+}  // namespace mtxapp::test
