@@ -18,10 +18,19 @@ UINT codePageOf(const char *name) {
     return number;
 }
 
+// Code page 858 is 850 with the euro sign in place of the dotless i; systems without
+// its table still have 850's.
+constexpr UINT kEuroTable = 858;
+constexpr UINT kEuroTableBase = 850;
+constexpr int kEuroByte = 0xD5;
+constexpr char32_t kEuroSign = 0x20AC;
+
 }  // namespace
 
 bool decodeUpperHalf(const CodeTable &table, std::array<char32_t, 128> &upperHalf) {
-    const UINT codePage = codePageOf(table.name);
+    UINT codePage = codePageOf(table.name);
+    const bool euroFromBase = codePage == kEuroTable && !IsValidCodePage(kEuroTable);
+    if (euroFromBase) codePage = kEuroTableBase;
     if (codePage == 0 || !IsValidCodePage(codePage)) return false;
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
         const char in = static_cast<char>(byte);
@@ -32,6 +41,7 @@ bool decodeUpperHalf(const CodeTable &table, std::array<char32_t, 128> &upperHal
         const bool defined = n == 1 && !(out[0] >= 0x80 && out[0] <= 0x9F);
         upperHalf[static_cast<std::size_t>(byte - 0x80)] = defined ? static_cast<char32_t>(out[0]) : 0;
     }
+    if (euroFromBase) upperHalf[kEuroByte - 0x80] = kEuroSign;
     return true;
 }
 
