@@ -36,6 +36,8 @@ struct Window {
     const char *caption;    // UTF-8; null for a borderless window
     int clientWidth, clientHeight;
     Rgb background;
+    // The system's desktop colour where the system has one, `background` otherwise.
+    bool desktopColour;
 };
 
 inline constexpr Rgb kBlack{0x00, 0x00, 0x00};
@@ -45,7 +47,7 @@ inline constexpr Rgb kRed{0xFF, 0x00, 0x00};
 
 // The main window. Its background is the desktop's colour; the X desktop has no colour of
 // its own to take, so the Qt window uses the black that a desktop behind a picture reports.
-inline constexpr Window kGaveta{"TF_Gaveta", "F_Gaveta", "Teste de gaveta", 324, 242, kBlack};
+inline constexpr Window kGaveta{"TF_Gaveta", "F_Gaveta", "Teste de gaveta", 324, 242, kBlack, true};
 inline constexpr Control kButton1{"Button1", 101, "Abrir Gaveta", {30, 16, 264, 161}, {nullptr, 28, true, false}};
 inline constexpr Control kLabel1{
     "Label1", 102, " Impressora localizada e iniciada", {8, 196, 308, 28}, {nullptr, 16, true, true}};
@@ -54,7 +56,7 @@ inline constexpr const char *kLabel1NotFoundText = "Impressora Não localizada!!
 inline constexpr Rgb kLabel1NotFound = kRed;
 
 // The warning window: borderless, centred on the desktop; its label fills it.
-inline constexpr Window kWarning{"TF_Warning", "F_Warning", nullptr, 905, 262, kRed};
+inline constexpr Window kWarning{"TF_Warning", "F_Warning", nullptr, 905, 262, kRed, false};
 inline constexpr Control kLWarning{"L_Warning", 201, "GAVETA ABERTA", {0, 0, 905, 262}, {"Arial Black", 64, true, true}};
 inline constexpr Rgb kWarningText = kBlack;
 inline constexpr Rgb kWarningBlink = kWhite;
