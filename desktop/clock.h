@@ -38,7 +38,8 @@ public:
     virtual void sleep(Milliseconds duration) = 0;
 };
 
-// Real time: Qt timers on the calling thread's event loop, and thread sleeps.
+// Real time: the window system's timers on the calling thread (Qt's on Linux, SetTimer on
+// Windows), and thread sleeps.
 class SystemClock final : public Clock {
 public:
     std::unique_ptr<Timer> createTimer(Milliseconds interval) override;

@@ -7,18 +7,32 @@
 #include "colours.h"
 #include "event_loop.h"
 #include "u_warning.h"
+#include "window_description.h"
 
 namespace tillbell {
 
 namespace {
 
 namespace binding = ostrel::binding;
+namespace look = description;
 
-// The X desktop has no colour of its own to take, so the window uses the black that a
-// desktop behind a picture reports.
-const QColor kDesktopColour(0x00, 0x00, 0x00);
-const QColor kLime(0x00, 0xFF, 0x00);
-const QColor kRed(0xFF, 0x00, 0x00);
+QColor colourOf(look::Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+void applyFont(QWidget &widget, const look::Font &font) {
+    QFont qfont = widget.font();
+    if (font.family != nullptr) qfont.setFamily(QString::fromUtf8(font.family));
+    qfont.setBold(font.bold);
+    qfont.setItalic(font.italic);
+    qfont.setPixelSize(font.pixelHeight);
+    widget.setFont(qfont);
+}
+
+void place(QWidget &widget, const look::Control &control) {
+    widget.setObjectName(QString::fromUtf8(control.name));
+    const look::Geometry &g = control.geometry;
+    widget.setGeometry(g.x, g.y, g.width, g.height);
+    applyFont(widget, control.font);
+}
 
 }  // namespace
 
@@ -27,30 +41,19 @@ TF_Gaveta::TF_Gaveta(DrawerPrinter &printer, desktop::Clock &clock, const bindin
     : QWidget(parent),
       printer_(printer),
       clock_(clock),
-      Button1(new QPushButton(QStringLiteral("Abrir Gaveta"), this)),
-      Label1(new QLabel(QStringLiteral(" Impressora localizada e iniciada"), this)),
+      Button1(new QPushButton(QString::fromUtf8(look::kButton1.text), this)),
+      Label1(new QLabel(QString::fromUtf8(look::kLabel1.text), this)),
       T_Status_Printer(clock.createTimer(desktop::Milliseconds(kWatchIntervalMs))) {
-    setObjectName("F_Gaveta");
-    setWindowTitle(QStringLiteral("Teste de gaveta"));
-    setFixedSize(324, 242);
-    desktop::setBackground(*this, kDesktopColour);
+    setObjectName(QString::fromUtf8(look::kGaveta.name));
+    setWindowTitle(QString::fromUtf8(look::kGaveta.caption));
+    setFixedSize(look::kGaveta.clientWidth, look::kGaveta.clientHeight);
+    desktop::setBackground(*this, colourOf(look::kGaveta.background));
 
-    Button1->setObjectName("Button1");
-    Button1->setGeometry(30, 16, 264, 161);
-    QFont buttonFont = Button1->font();
-    buttonFont.setBold(true);
-    buttonFont.setPixelSize(28);
-    Button1->setFont(buttonFont);
+    place(*Button1, look::kButton1);
     connect(Button1, &QPushButton::clicked, this, &TF_Gaveta::Button1Click);
 
-    Label1->setObjectName("Label1");
-    Label1->setGeometry(8, 196, 308, 28);
-    QFont labelFont = Label1->font();
-    labelFont.setBold(true);
-    labelFont.setItalic(true);
-    labelFont.setPixelSize(16);
-    Label1->setFont(labelFont);
-    desktop::setTextColour(*Label1, kLime);
+    place(*Label1, look::kLabel1);
+    desktop::setTextColour(*Label1, colourOf(look::kLabel1Found));
     Label1->hide();
 
     T_Status_Printer->setOnTimer([this] { T_Status_PrinterTimer(); });
@@ -59,29 +62,19 @@ TF_Gaveta::TF_Gaveta(DrawerPrinter &printer, desktop::Clock &clock, const bindin
 
 TF_Gaveta::~TF_Gaveta() = default;
 
-void TF_Gaveta::FormCreate(const binding::PrinterChoice &port) {
-    printer_.PrtHandle = binding::POS_Port_OpenA(port.name.c_str(), port.portType, 0, 0);
+void TF_Gaveta::FormCreate(const binding::PrinterChoice &port) { formCreate(printer_, port, *this); }
+
+void TF_Gaveta::Button1Click() { button1Click(printer_, clock_, *T_Status_Printer, *this); }
+
+void TF_Gaveta::T_Status_PrinterTimer() { statusPrinterTimer(printer_, *T_Status_Printer, F_Warning); }
+
+void TF_Gaveta::showOpenResult(bool found) {
     Label1->show();
-    if (printer_.PrtHandle < 0) {
-        desktop::setTextColour(*Label1, kRed);
-        Label1->setText(QStringLiteral("Impressora Não localizada!!"));
-    }
+    if (found) return;
+    desktop::setTextColour(*Label1, colourOf(look::kLabel1NotFound));
+    Label1->setText(QString::fromUtf8(look::kLabel1NotFoundText));
 }
 
-void TF_Gaveta::Button1Click() {
-    if (printer_.PrtHandle < 0) return;
-    binding::POS_Control_CashDraw(printer_.PrtHandle, 1, 5, 5);
-    desktop::processPendingMessages();
-    clock_.sleep(desktop::Milliseconds(kWaitAfterPulseMs));
-    T_Status_Printer->setEnabled(true);
-}
-
-void TF_Gaveta::T_Status_PrinterTimer() {
-    if (printer_.LE_STATUS(binding::QPrinterStatus) != binding::kDrawerOpen) return;
-    T_Status_Printer->setEnabled(false);
-    if (F_Warning == nullptr) return;
-    F_Warning->setWarningText(QStringLiteral("GAVETA ABERTA"));
-    F_Warning->show();
-}
+void TF_Gaveta::processPendingMessages() { desktop::processPendingMessages(); }
 
 }  // namespace tillbell

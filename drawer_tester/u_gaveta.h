@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "clock.h"
+#include "drawer_routines.h"
 #include "printer_option.h"
 #include "u_funcoes.h"
 
@@ -17,7 +18,7 @@ namespace tillbell {
 
 class TF_Warning;
 
-class TF_Gaveta : public QWidget {
+class TF_Gaveta : public QWidget, private GavetaView {
 public:
     // Opens `port` at once (FormCreate).
     TF_Gaveta(DrawerPrinter &printer, desktop::Clock &clock, const ostrel::binding::PrinterChoice &port,
@@ -32,10 +33,13 @@ public:
     void Button1Click();
     void T_Status_PrinterTimer();
 
-    static constexpr int kWatchIntervalMs = 500;
-    static constexpr int kWaitAfterPulseMs = 500;
+    static constexpr int kWatchIntervalMs = tillbell::kWatchIntervalMs;
+    static constexpr int kWaitAfterPulseMs = tillbell::kWaitAfterPulseMs;
 
 private:
+    void showOpenResult(bool found) override;
+    void processPendingMessages() override;
+
     DrawerPrinter &printer_;
     desktop::Clock &clock_;
     TF_Warning *F_Warning = nullptr;

@@ -7,20 +7,25 @@
 #include <QShowEvent>
 
 #include "colours.h"
+#include "window_description.h"
 
 namespace tillbell {
 
 namespace {
 
-namespace binding = ostrel::binding;
+namespace look = description;
 
-// The heaviest face the fonts-dejavu-core package brings, standing in for a black
-// sans-serif display face.
+QColor colourOf(look::Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+// The described face where the system has it; the heaviest face the fonts-dejavu-core
+// package brings stands in for it on Linux.
 QFont warningFont() {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setItalic(true);
-    font.setPixelSize(64);
+    const look::Font &described = look::kLWarning.font;
+    QFont font;
+    font.setFamilies({QString::fromUtf8(described.family), QStringLiteral("DejaVu Sans")});
+    font.setBold(described.bold);
+    font.setItalic(described.italic);
+    font.setPixelSize(described.pixelHeight);
     return font;
 }
 
@@ -30,17 +35,17 @@ TF_Warning::TF_Warning(DrawerPrinter &printer, desktop::Clock &clock, desktop::T
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       printer_(printer),
       watch_(watch),
-      L_Warning(new QLabel(QStringLiteral("GAVETA ABERTA"), this)),
+      L_Warning(new QLabel(QString::fromUtf8(look::kLWarning.text), this)),
       Timer1(clock.createTimer(desktop::Milliseconds(kBlinkIntervalMs))) {
-    setObjectName("F_Warning");
-    setFixedSize(905, 262);
-    desktop::setBackground(*this, Qt::red);
+    setObjectName(QString::fromUtf8(look::kWarning.name));
+    setFixedSize(look::kWarning.clientWidth, look::kWarning.clientHeight);
+    desktop::setBackground(*this, colourOf(look::kWarning.background));
 
-    L_Warning->setObjectName("L_Warning");
+    L_Warning->setObjectName(QString::fromUtf8(look::kLWarning.name));
     L_Warning->setGeometry(rect());
     L_Warning->setAlignment(Qt::AlignCenter);
     L_Warning->setFont(warningFont());
-    desktop::setTextColour(*L_Warning, Qt::black);
+    desktop::setTextColour(*L_Warning, colourOf(look::kWarningText));
 
     Timer1->setOnTimer([this] { Timer1Timer(); });
 }
@@ -53,13 +58,16 @@ void TF_Warning::FormShow() { Timer1->setEnabled(true); }
 
 void TF_Warning::FormClose() { Timer1->setEnabled(false); }
 
-void TF_Warning::Timer1Timer() {
-    const bool black = L_Warning->palette().color(QPalette::WindowText) == QColor(Qt::black);
-    desktop::setTextColour(*L_Warning, black ? Qt::white : Qt::black);
-    if (printer_.LE_STATUS(binding::QPrinterStatus) == binding::kDrawerClosed) {
-        watch_.setEnabled(true);
-        close();
-    }
+void TF_Warning::Timer1Timer() { timer1Timer(printer_, watch_, *this); }
+
+void TF_Warning::setWarningText(const char *text) { setWarningText(QString::fromUtf8(text)); }
+
+bool TF_Warning::warningTextIsBlack() const {
+    return L_Warning->palette().color(QPalette::WindowText) == colourOf(look::kWarningText);
+}
+
+void TF_Warning::setWarningTextBlack(bool black) {
+    desktop::setTextColour(*L_Warning, colourOf(black ? look::kWarningText : look::kWarningBlink));
 }
 
 void TF_Warning::showEvent(QShowEvent *event) {

@@ -7,26 +7,33 @@
 #include <memory>
 
 #include "clock.h"
+#include "drawer_routines.h"
 #include "u_funcoes.h"
 
 class QLabel;
 
 namespace tillbell {
 
-class TF_Warning : public QWidget {
+class TF_Warning : public QWidget, public WarningView {
 public:
     // `watch` is the main window's drawer watch, started again when the drawer closes.
     TF_Warning(DrawerPrinter &printer, desktop::Clock &clock, desktop::Timer &watch, QWidget *parent = nullptr);
     ~TF_Warning() override;
 
     void setWarningText(const QString &text);
+    void setWarningText(const char *text) override;
     desktop::Timer &blinkTimer() { return *Timer1; }
 
     void FormShow();
     void FormClose();
     void Timer1Timer();
 
-    static constexpr int kBlinkIntervalMs = 1000;
+    static constexpr int kBlinkIntervalMs = tillbell::kBlinkIntervalMs;
+
+    void showWarning() override { show(); }
+    bool warningTextIsBlack() const override;
+    void setWarningTextBlack(bool black) override;
+    void closeWarning() override { close(); }
 
 protected:
     void showEvent(QShowEvent *event) override;

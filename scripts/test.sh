@@ -2,7 +2,7 @@
 # Sets up the machine, then builds and runs every test: the native build, the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the SDK for 32-bit x86, applications
 # built outside the tree against a staged install of each word size, the Debian packages,
-# and the fuzz smoke runs. Build trees go under build/.
+# the Windows build under Wine, and the fuzz smoke runs. Build trees go under build/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -53,6 +53,17 @@ run_with=""
 
 stage "Debian packages of the native and i386 trees (cpack, dpkg-deb, lintian)"
 "$root/tests/packaging/check_packages.sh" "$build/native" "$build/i386"
+
+# The Windows build runs where its cross compiler and Wine are (setup installs them).
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+  stage "Windows build (mingw-w64) and its tests under Wine"
+  windows_start=$SECONDS
+  cmake -S "$root" -B "$build/windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DOSTREL_VIRTUAL_PRINTER="$printer" >/dev/null
+  cmake --build "$build/windows" -j "$jobs"
+  run_ctest "$build/windows"
+  echo "Windows stage: $((SECONDS - windows_start)) s"
+fi
 
 stage "fuzz smoke runs"
 cmake -S "$root" -B "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \

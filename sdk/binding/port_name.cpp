@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "binding/serial_device.h"
 #include "binding/tool_binding.h"
 
 namespace ostrel::binding {
@@ -12,7 +13,6 @@ namespace {
 
 // Line speeds the SDK's serial transport can set.
 constexpr int kSpeeds[] = {300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-// Windows numbers its serial ports from COM1; Linux numbers the same ports from ttyS0.
 constexpr int kHighestComPort = 256;
 
 std::optional<int> decimal(std::string_view text) {
@@ -65,7 +65,7 @@ std::optional<std::string> deviceOf(std::string_view port) {
     if (port.size() < 4 || !equalsIgnoringCase(port.substr(0, 3), "COM")) return std::nullopt;
     std::optional<int> number = decimal(port.substr(3));
     if (!number || *number < 1 || *number > kHighestComPort || port[3] == '0') return std::nullopt;
-    return "/dev/ttyS" + std::to_string(*number - 1);
+    return comPortDevice(*number);
 }
 
 std::optional<PortName> serialPort(std::string_view name) {

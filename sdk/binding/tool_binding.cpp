@@ -1,13 +1,5 @@
 #include "binding/tool_binding.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <optional>
@@ -15,6 +7,7 @@
 #include <variant>
 
 #include "binding/port_name.h"
+#include "binding/socket_connect.h"
 #include "ostrel.h"
 
 namespace ostrel::binding {
@@ -63,62 +56,13 @@ int openSerial(const SerialPort &port) {
 
 int openUsb() { return OpenPort(PORT_USB, "KX-USB1") == 0 ? 0 : kPortNotOpened; }
 
-using Deadline = std::chrono::steady_clock::time_point;
-
-// Connects by `deadline`, so that a switched-off printer costs seconds, not minutes.
-int connectBy(const addrinfo &address, Deadline deadline) {
-    int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
-    if (fd < 0) return -1;
-    if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
-        if (errno != EINPROGRESS) {
-            close(fd);
-            return -1;
-        }
-        pollfd wait{fd, POLLOUT, 0};
-        int ready;
-        do {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            ready = poll(&wait, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
-        } while (ready < 0 && errno == EINTR);
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (ready != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-            close(fd);
-            return -1;
-        }
-    }
-    // The SDK's transport expects blocking sends and reads.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-// A connected blocking socket to host:port, or -1; `limit` bounds the attempt over all
-// the addresses the name has. `unknownHost` tells a failed lookup apart.
-int connectTo(const std::string &host, int port, std::chrono::milliseconds limit, bool *unknownHost = nullptr) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const std::string service = std::to_string(port);
-    const bool resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &found) == 0;
-    if (unknownHost != nullptr) *unknownHost = !resolved;
-    if (!resolved) return -1;
-    const Deadline deadline = std::chrono::steady_clock::now() + limit;
-    int fd = -1;
-    for (const addrinfo *address = found; address != nullptr && fd < 0; address = address->ai_next) {
-        fd = connectBy(*address, deadline);
-    }
-    freeaddrinfo(found);
-    return fd;
-}
-
 // The SDK's own network open takes only dotted-decimal addresses on port 9100; the
 // binding connects (any host name, any port, bounded wait) and hands the connected
 // socket to the SDK's network transport, which then writes, reads and closes it.
 int openNetwork(const NetworkPort &port) {
     const std::string endpoint = port.host + ":" + std::to_string(port.port);
     bool unknownHost = false;
-    const int fd = connectTo(port.host, port.port, std::chrono::milliseconds(kConnectTimeoutMs), &unknownHost);
+    const int fd = socket::connectTo(port.host, port.port, std::chrono::milliseconds(kConnectTimeoutMs), &unknownHost);
     if (fd < 0) {
         logLine(unknownHost ? "POS_Port_OpenA() host not found: " + port.host
                             : "POS_Port_OpenA() cannot connect to " + endpoint);
@@ -136,11 +80,6 @@ struct Opener {
     int operator()(const NetworkPort &port) const { return openNetwork(port); }
 };
 
-bool peerClosed(int fd) {
-    pollfd check{fd, POLLRDHUP, 0};
-    return poll(&check, 1, 0) == 1 && (check.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
-
 // Network printers close a connection that stayed idle too long, and a restarted printer
 // or a network drop ends it too; the tools keep their handle for the whole run. So a live
 // network session without a standing connection connects again before each call, once
@@ -148,7 +87,7 @@ bool peerClosed(int fd) {
 void reconnectIfClosed() {
     if (!liveNetwork) return;
     if (socketFd >= 0) {
-        if (!peerClosed(socketFd)) return;
+        if (!socket::peerClosed(socketFd)) return;
         logLine("POS_Port_OpenA() the printer closed the connection: connecting again");
         ClosePort();
     } else {
@@ -213,9 +152,9 @@ int POS_Status_RTQueryTypeStatus(PrinterHandle handle, int type) {
 }
 
 bool printerAnswers(const std::string &host, int port, int timeoutMs) {
-    const int fd = connectTo(host, port, std::chrono::milliseconds(timeoutMs));
+    const int fd = socket::connectTo(host, port, std::chrono::milliseconds(timeoutMs));
     if (fd < 0) return false;
-    close(fd);
+    socket::close(fd);
     return true;
 }
 

@@ -9,7 +9,7 @@
 namespace ostrel {
 namespace {
 
-__attribute__((format(printf, 2, 0))) void logTagged(const char *tag, const char *format, va_list args) {
+OSTREL_PRINTF_FORMAT(2, 0) void logTagged(const char *tag, const char *format, va_list args) {
     int used = 0;
     if (tag != nullptr) {
         used = std::snprintf(gLogBuf, sizeof gLogBuf, "%s ", tag);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/printf_format.h"
+
 namespace ostrel {
 
 // Module tags that lead every tagged text.
@@ -14,11 +16,11 @@ inline constexpr const char *kPrinterTag = "KVEXHWPrinter";
 inline constexpr const char *kGraphicTag = "kvexGraphic";
 
 // Formats the text into gLogBuf (cut at 1023 characters) and passes it to DoLog.
-void logPlain(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void logPlain(const char *format, ...) OSTREL_PRINTF_FORMAT(1, 2);
 // The same, behind the printer module's tag and one blank.
-void logPrinter(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void logPrinter(const char *format, ...) OSTREL_PRINTF_FORMAT(1, 2);
 // The same, behind the graphics module's tag and one blank.
-void logGraphic(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void logGraphic(const char *format, ...) OSTREL_PRINTF_FORMAT(1, 2);
 
 // Plain texts for many lines in a row, written in large blocks. The file ends up byte for
 // byte as with one DoLog per line, the emptying at the size limit included, and gLogBuf
@@ -32,7 +34,7 @@ public:
     LogBatch(const LogBatch &) = delete;
     LogBatch &operator=(const LogBatch &) = delete;
 
-    void plain(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    void plain(const char *format, ...) OSTREL_PRINTF_FORMAT(2, 3);
     void flush();
 
 private:
@@ -47,6 +49,6 @@ private:
 
 // Writes one line to standard output and flushes it, for the few conditions that
 // are reported on the console rather than in the log.
-void consoleLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void consoleLine(const char *format, ...) OSTREL_PRINTF_FORMAT(1, 2);
 
 }  // namespace ostrel

@@ -16,7 +16,17 @@
 #include <pthread.h>
 #include <stdio.h>
 
+/* On Windows the names come from Ostrel.dll (its import library Ostrel.dll.a, or
+ * LoadLibrary); OSTREL_STATIC links the SDK's code into the program instead. */
+#if defined(_WIN32)
 #if defined(OSTREL_BUILDING_LIBRARY)
+#define OSTREL_API __declspec(dllexport)
+#elif defined(OSTREL_STATIC)
+#define OSTREL_API
+#else
+#define OSTREL_API __declspec(dllimport)
+#endif
+#elif defined(OSTREL_BUILDING_LIBRARY)
 #define OSTREL_API __attribute__((visibility("default")))
 #else
 #define OSTREL_API
@@ -171,14 +181,16 @@ OSTREL_API int Kvex_net_read(unsigned char *buf, int len);
  * Serial transport
  * ====================================================================== */
 
-/* Descriptor of the open serial device; -1 when none is open (also at load). */
+/* Descriptor of the open serial device; -1 when none is open (also at load). On Windows
+ * the number of the communications handle. */
 OSTREL_API extern int serialFd;
 
 /* Bytes per write call (serial) and per bulk transfer (USB): 1024. */
 OSTREL_API extern const int WRITEBYTEMAX;
 
 /* Speeds that Kvex_set_speed() knows: name_arr[i] in bit/s (115200, 57600, 38400,
- * 19200, 9600, 4800, 2400, 1200, 300), speed_arr[i] the matching termios constant. */
+ * 19200, 9600, 4800, 2400, 1200, 300), speed_arr[i] the matching termios constant
+ * (on Windows the same numbers, as the communications API takes them). */
 #define OSTREL_SPEED_COUNT 9
 OSTREL_API extern const int name_arr[OSTREL_SPEED_COUNT];
 OSTREL_API extern const int speed_arr[OSTREL_SPEED_COUNT];

@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+#include "device/printf_format.h"
+
 namespace ostrel::label {
 
 // The outcome of one argument check: the code to return when it failed.
@@ -46,6 +48,6 @@ inline constexpr int kMaxCommandLength = 255;
 // kMaxCommandLength (nothing sent: a cut command would leave the printer waiting for the
 // rest of it) or a write that did not take the whole text.
 int sendLabelCommand(std::initializer_list<Check> checks, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+    OSTREL_PRINTF_FORMAT(2, 3);
 
 }  // namespace ostrel::label

@@ -1,7 +1,5 @@
 #include "test_log.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -9,7 +7,7 @@
 namespace ostrel::test {
 
 std::string readLogFile() {
-    std::ifstream in(kLogPath, std::ios::binary);
+    std::ifstream in(logFilePath(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -32,6 +30,5 @@ bool logHas(const std::string &text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-void clearLog() { unlink(kLogPath); }
 
 }  // namespace ostrel::test

@@ -8,6 +8,8 @@
 namespace ostrel::test {
 
 inline constexpr const char *kLogPath = "/tmp/kvexLog.log";
+// Where the SDK writes its log on this system: kLogPath, or %TEMP%\kvexLog.log on Windows.
+std::string logFilePath();
 
 // The whole file as it is on disk ("" when it does not exist).
 std::string readLogFile();
@@ -15,7 +17,7 @@ std::string readLogFile();
 std::vector<std::string> logTexts();
 // True when some line's text equals `text`.
 bool logHas(const std::string &text);
-// Removes the log file.
+// Removes the log file (empties it on Windows, where the SDK holds it open).
 void clearLog();
 // A text of the printer module as it appears in the log: behind its tag and one blank.
 inline std::string printerText(const std::string &text) { return "KVEXHWPrinter " + text; }
