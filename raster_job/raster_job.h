@@ -98,11 +98,11 @@ using ByteSink = std::function<bool(const unsigned char *bytes, std::size_t coun
 // Told each page the printer was sent, counting from 1 within each copy.
 using PageSent = std::function<void(int page)>;
 
+class GreyRows;
+
 // A page is placed with its middle under the middle of the head: a page wider than the
 // head (the 80 mm roll, a sheet) gives its middle 576 dots, a narrower one (a 58 mm roll,
 // which sits in the middle of the paper path) prints in the middle of the head.
-class GreyRows;
-
 class RasterJob {
 public:
     RasterJob(ByteSink sink, int copies = 1, PageSent pageSent = {});
