@@ -68,17 +68,28 @@ ostrel::dither::Method methodOf(Dithering dithering) {
 }  // namespace
 
 // The rows of a grey page as 1-bit rows (1 = black), dithered by the SDK's ditherer in the
-// order they come.
+// order they come. A row of paper white prints no dot and drops the error the ditherer
+// carries: white paper below a picture stays white, the picture below it prints as it
+// would alone, and the many blank rows of a receipt cost a comparison each.
 class GreyRows {
 public:
     explicit GreyRows(const PageFormat &page)
         : ditherer_(static_cast<int>(page.width), methodOf(page.options.dithering),
                     static_cast<int>(std::min(page.options.dotGain, kMaxDotGain))),
+          width_(page.width),
           inkSpace_(page.oneIsBlack),
           grey_(page.oneIsBlack ? page.width : 0),
           dots_(static_cast<std::size_t>(ostrel::dither::RowDitherer::packedRowBytes(static_cast<int>(page.width)))) {}
 
     const unsigned char *dither(const unsigned char *row) {
+        const unsigned char white = inkSpace_ ? 0 : 255;
+        if (std::all_of(row, row + width_, [white](unsigned char grey) { return grey == white; })) {
+            if (!restarted_) ditherer_.restart();
+            restarted_ = true;
+            std::fill(dots_.begin(), dots_.end(), 0);
+            return dots_.data();
+        }
+        restarted_ = false;
         if (inkSpace_) {
             std::transform(row, row + grey_.size(), grey_.begin(), [](unsigned char ink) {
                 return static_cast<unsigned char>(255 - ink);
@@ -91,7 +102,9 @@ public:
 
 private:
     ostrel::dither::RowDitherer ditherer_;
+    unsigned width_;
     bool inkSpace_;
+    bool restarted_ = true;  // the ditherer carries nothing from rows before
     std::vector<std::uint8_t> grey_;  // an ink row turned into light
     std::vector<std::uint8_t> dots_;
 };

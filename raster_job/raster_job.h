@@ -75,7 +75,9 @@ PageOptions optionsFromNumbers(std::uint32_t cut, std::uint32_t drawer, std::uin
 // A page is 1 bit per dot (bitsPerColour = bitsPerDot = 1, 8 dots a byte, the most
 // significant bit the leftmost dot) or 8-bit grey (bitsPerColour = bitsPerDot = 8, a byte
 // a dot, coded like sRGB as CUPS's sGray and PAPPL's grey pages are). Grey rows are
-// dithered with the page's options.dithering and options.dotGain.
+// dithered with the page's options.dithering and options.dotGain, as the SDK's ditherer
+// dithers them; a row of paper white prints no dot, and the rows below it are dithered
+// afresh (no error carried across white paper, so no stray dots below a picture).
 struct PageFormat {
     unsigned width = 0;  // dots per row
     unsigned height = 0;  // rows

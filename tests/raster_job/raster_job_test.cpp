@@ -267,14 +267,41 @@ TEST(RasterJobGrey, PrintsTheDotsOfTheSdksDithererForEachMethodAndBrightness) {
     }
 }
 
-// By hand: without dot gain, sRGB grey 187 is 49.7 % of white's light, an ink coverage of
-// 2061/4096; the 8 x 8 ordered pattern's thresholds are 64 m + 32 (m = 0..63), and 32 of
-// them lie below 2061. So every 8 x 8 cell gets exactly 32 dots, in the same places.
+// A row of paper white prints no dot and carries no error on: the picture below white
+// paper prints as it would alone, and the white stays free of stray dots.
+TEST(RasterJobGrey, APictureBelowWhitePaperPrintsAsItWouldAlone) {
+    constexpr unsigned kWidth = 120;
+    const GreyRows above = testGreys(kWidth, 30);
+    GreyRows below = testGreys(kWidth, 31);
+    below.erase(below.begin());  // another picture than the one above
+    for (const Dithering dithering : {Dithering::ErrorDiffusion, Dithering::Ordered, Dithering::Atkinson}) {
+        PageOptions options;
+        options.dithering = dithering;
+        options.length = PageLength::Full;
+        GreyRows page = above;
+        page.insert(page.end(), 12, std::vector<unsigned char>(kWidth, 255));
+        page.insert(page.end(), below.begin(), below.end());
+        const GreyPrint both = printRows(greyPageOf(kWidth, static_cast<unsigned>(page.size()), options), page);
+        const GreyPrint alone = printRows(greyPageOf(kWidth, 30, options), below);
+        ASSERT_TRUE(both.ok && alone.ok) << both.error << alone.error;
+        ASSERT_EQ(both.receipts.size(), 1u);
+        const auto bothDots = dotsUnderPage(both.receipts[0], kWidth, static_cast<unsigned>(page.size()));
+        const auto aloneDots = dotsUnderPage(alone.receipts[0], kWidth, 30);
+        const std::vector<std::vector<bool>> gap(bothDots.begin() + 30, bothDots.begin() + 42);
+        EXPECT_EQ(shareOfBlack(gap), 0.0) << static_cast<int>(dithering);
+        EXPECT_EQ(std::vector<std::vector<bool>>(bothDots.begin() + 42, bothDots.end()), aloneDots)
+            << static_cast<int>(dithering);
+    }
+}
+
+// By hand: without dot gain, sRGB grey 188 is 50.3 % of white's light, an ink coverage of
+// 2036/4096; the 8 x 8 ordered pattern's thresholds are 64 m + 32 (m = 0..63), and 32 of
+// them lie below 2036. So every 8 x 8 cell gets exactly 32 dots, in the same places.
 TEST(RasterJobGrey, HalfGreyUnderTheOrderedPatternGivesExactlyHalfTheDots) {
     PageOptions options;
     options.dithering = Dithering::Ordered;
     options.dotGain = 0;
-    const GreyPrint printed = printRows(greyPageOf(64, 64, options), flatGrey(64, 64, 187));
+    const GreyPrint printed = printRows(greyPageOf(64, 64, options), flatGrey(64, 64, 188));
     ASSERT_TRUE(printed.ok) << printed.error;
     ASSERT_EQ(printed.receipts.size(), 1u);
     const auto dots = dotsUnderPage(printed.receipts[0], 64, 64);
