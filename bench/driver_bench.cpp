@@ -167,10 +167,12 @@ double bytesBefore(const Bytes &raster) {
         unsigned last = 0;
         const unsigned used = std::min(header.cupsWidth, 576u);
         const unsigned left = (header.cupsWidth - used) / 2;
+        // The PPD asks for 8-bit grey (255 white); a 1-bit page is in K (1 black).
+        const bool grey = header.cupsBitsPerPixel == 8;
         for (unsigned y = 0; y < header.cupsHeight; ++y) {
             cupsRasterReadPixels(stream, row.data(), header.cupsBytesPerLine);
             for (unsigned x = left; x < left + used; ++x) {
-                if (row[x / 8] & (0x80 >> (x % 8))) {
+                if (grey ? row[x] != 255 : (row[x / 8] & (0x80 >> (x % 8))) != 0) {
                     last = y + 1;
                     break;
                 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "graphics/dither.h"
 #include "ostrel.h"
 
 namespace rasterjob {
@@ -37,21 +38,76 @@ struct FreeFrame {
     void operator()(unsigned char *frame) const { std::free(frame); }
 };
 
-// Byte `index` of a row as 1 = black; bytes outside the row are white.
-unsigned pageByte(const unsigned char *row, long index, const PageFormat &page) {
-    if (index < 0 || index >= static_cast<long>(page.bytesPerLine)) return 0;
-    return page.oneIsBlack ? row[index] : ~row[index] & 0xFFu;
+// Byte `index` of a 1-bit row as 1 = black; bytes outside the row are white.
+unsigned pageByte(const unsigned char *row, long index, unsigned bytesPerLine, bool oneIsBlack) {
+    if (index < 0 || index >= static_cast<long>(bytesPerLine)) return 0;
+    return oneIsBlack ? row[index] : ~row[index] & 0xFFu;
 }
 
-// The 8 dots of a row from dot `first` on (which may lie before the row), as 1 = black.
-unsigned dotsFrom(const unsigned char *row, long first, const PageFormat &page) {
+// The 8 dots of a 1-bit row from dot `first` on (which may lie before the row), as 1 = black.
+unsigned dotsFrom(const unsigned char *row, long first, unsigned bytesPerLine, bool oneIsBlack) {
     const long index = first >= 0 ? first / 8 : -((-first + 7) / 8);
     const long shift = first - index * 8;
-    const unsigned pair = (pageByte(row, index, page) << 8) | pageByte(row, index + 1, page);
+    const unsigned pair =
+        (pageByte(row, index, bytesPerLine, oneIsBlack) << 8) | pageByte(row, index + 1, bytesPerLine, oneIsBlack);
     return (pair >> (8 - shift)) & 0xFFu;
 }
 
+bool isGrey(const PageFormat &page) { return page.bitsPerColour == 8 && page.bitsPerDot == 8; }
+
+ostrel::dither::Method methodOf(Dithering dithering) {
+    switch (dithering) {
+        case Dithering::Threshold: return ostrel::dither::Method::Threshold;
+        case Dithering::Ordered: return ostrel::dither::Method::Ordered;
+        case Dithering::Atkinson: return ostrel::dither::Method::Atkinson;
+        case Dithering::ErrorDiffusion: break;
+    }
+    return ostrel::dither::Method::FloydSteinberg;
+}
+
 }  // namespace
+
+// The rows of a grey page as 1-bit rows (1 = black), dithered by the SDK's ditherer in the
+// order they come. A row of paper white prints no dot and drops the error the ditherer
+// carries: white paper below a picture stays white, the picture below it prints as it
+// would alone, and the many blank rows of a receipt cost a comparison each.
+class GreyRows {
+public:
+    explicit GreyRows(const PageFormat &page)
+        : ditherer_(static_cast<int>(page.width), methodOf(page.options.dithering),
+                    static_cast<int>(std::min(page.options.dotGain, kMaxDotGain))),
+          width_(page.width),
+          inkSpace_(page.oneIsBlack),
+          grey_(page.oneIsBlack ? page.width : 0),
+          dots_(static_cast<std::size_t>(ostrel::dither::RowDitherer::packedRowBytes(static_cast<int>(page.width)))) {}
+
+    const unsigned char *dither(const unsigned char *row) {
+        const unsigned char white = inkSpace_ ? 0 : 255;
+        if (std::all_of(row, row + width_, [white](unsigned char grey) { return grey == white; })) {
+            if (!restarted_) ditherer_.restart();
+            restarted_ = true;
+            std::fill(dots_.begin(), dots_.end(), 0);
+            return dots_.data();
+        }
+        restarted_ = false;
+        if (inkSpace_) {
+            std::transform(row, row + grey_.size(), grey_.begin(), [](unsigned char ink) {
+                return static_cast<unsigned char>(255 - ink);
+            });
+            row = grey_.data();
+        }
+        ditherer_.ditherGreyRow(row, dots_.data());
+        return dots_.data();
+    }
+
+private:
+    ostrel::dither::RowDitherer ditherer_;
+    unsigned width_;
+    bool inkSpace_;
+    bool restarted_ = true;  // the ditherer carries nothing from rows before
+    std::vector<std::uint8_t> grey_;  // an ink row turned into light
+    std::vector<std::uint8_t> dots_;
+};
 
 PageOptions optionsFromNumbers(std::uint32_t cut, std::uint32_t drawer, std::uint32_t pin, std::uint32_t length) {
     PageOptions options;
@@ -62,9 +118,18 @@ PageOptions optionsFromNumbers(std::uint32_t cut, std::uint32_t drawer, std::uin
     return options;
 }
 
+PageOptions optionsFromNumbers(std::uint32_t cut, std::uint32_t drawer, std::uint32_t pin, std::uint32_t length,
+                               std::uint32_t dithering, std::uint32_t dotGain) {
+    PageOptions options = optionsFromNumbers(cut, drawer, pin, length);
+    options.dithering = dithering <= 3 ? static_cast<Dithering>(dithering) : Dithering::ErrorDiffusion;
+    options.dotGain = dotGain <= kMaxDotGain ? dotGain : kDefaultDotGain;
+    return options;
+}
+
 std::string pageProblem(const PageFormat &page) {
-    if (page.bitsPerColour != 1 || page.bitsPerDot != 1) {
-        return format("the printer takes 1 bit per dot, the page has %u bits per colour and %u per pixel",
+    const bool oneBit = page.bitsPerColour == 1 && page.bitsPerDot == 1;
+    if (!oneBit && !isGrey(page)) {
+        return format("the printer takes 1 bit per dot or 8-bit grey, the page has %u bits per colour and %u per pixel",
                       page.bitsPerColour, page.bitsPerDot);
     }
     if (page.xResolution != kResolution || page.yResolution != kResolution) {
@@ -77,7 +142,7 @@ std::string pageProblem(const PageFormat &page) {
     if (page.width > kMaxPageDots) {
         return format("the page is %u dots wide, more than %u", page.width, kMaxPageDots);
     }
-    if (page.bytesPerLine != (page.width + 7) / 8) {
+    if (page.bytesPerLine != (isGrey(page) ? page.width : (page.width + 7) / 8)) {
         return format("a row of %u dots cannot take %u bytes", page.width, page.bytesPerLine);
     }
     return {};
@@ -85,6 +150,10 @@ std::string pageProblem(const PageFormat &page) {
 
 RasterJob::RasterJob(ByteSink sink, int copies, PageSent pageSent)
     : sink_(std::move(sink)), copies_(std::max(copies, 1)), pageSent_(std::move(pageSent)) {}
+
+RasterJob::~RasterJob() = default;
+RasterJob::RasterJob(RasterJob &&) noexcept = default;
+RasterJob &RasterJob::operator=(RasterJob &&) noexcept = default;
 
 bool RasterJob::fail(std::string reason) {
     if (error_.empty()) error_ = std::move(reason);
@@ -142,6 +211,15 @@ bool RasterJob::beginPage(const PageFormat &page) {
     blankRows_ = 0;
     band_.assign(static_cast<std::size_t>(kBandRows) * kHeadBytes, 0);
     bandRows_ = 0;
+    if (isGrey(page)) {
+        grey_ = std::make_unique<GreyRows>(page);
+        dotRowBytes_ = (page.width + 7) / 8;
+        dotOneIsBlack_ = true;
+    } else {
+        grey_.reset();
+        dotRowBytes_ = page.bytesPerLine;
+        dotOneIsBlack_ = page.oneIsBlack;
+    }
     return true;
 }
 
@@ -152,6 +230,7 @@ bool RasterJob::addRow(const unsigned char *row) {
         return fail(format("Page %d: more than its %u rows", pages_ + 1, format_.height));
     }
     ++rowsAdded_;
+    if (grey_) row = grey_->dither(row);
     if (bandRows_ == kBandRows && !flushBand()) return false;
     unsigned char *out = band_.data() + static_cast<std::size_t>(bandRows_) * kHeadBytes;
     std::fill_n(out, kHeadBytes, 0);
@@ -165,7 +244,7 @@ bool RasterJob::addRow(const unsigned char *row) {
         if (first < headLeft_) mask &= 0xFFu >> (headLeft_ - first);
         if (first + 8 > end) mask &= (0xFFu << (first + 8 - end)) & 0xFFu;
         const long pageDot = static_cast<long>(first) - static_cast<long>(headLeft_) + static_cast<long>(cropLeft_);
-        const unsigned dots = dotsFrom(row, pageDot, format_) & mask;
+        const unsigned dots = dotsFrom(row, pageDot, dotRowBytes_, dotOneIsBlack_) & mask;
         out[byte] = static_cast<unsigned char>(dots);
         black = black || dots != 0;
     }

@@ -10,7 +10,8 @@ namespace mtxfilter {
 
 namespace {
 
-// CUPS's colour spaces of one colour channel: K (1 = black), W and SW (1 = white).
+// CUPS's colour spaces of one colour channel: K (1 or 255 = black), W and SW (1 or 255 =
+// white). A grey page comes in SW, sRGB-coded grey.
 constexpr std::uint32_t kSpaceW = 0;
 constexpr std::uint32_t kSpaceK = 3;
 constexpr std::uint32_t kSpaceSW = 18;
@@ -112,7 +113,9 @@ HeaderReading readHeader(const cups_page_header2_t &header) {
     format.xResolution = header.HWResolution[0];
     format.yResolution = header.HWResolution[1];
     format.options = rasterjob::optionsFromNumbers(header.cupsInteger[kCutField], header.cupsInteger[kDrawerField],
-                                                   header.cupsInteger[kPinField], header.cupsInteger[kLengthField]);
+                                                   header.cupsInteger[kPinField], header.cupsInteger[kLengthField],
+                                                   header.cupsInteger[kDitheringField],
+                                                   header.cupsInteger[kDotGainField]);
     reading.problem = rasterjob::pageProblem(format);
     return reading;
 }

@@ -19,6 +19,8 @@ inline constexpr int kCutField = 0;     // cupsInteger[0]
 inline constexpr int kDrawerField = 1;  // cupsInteger[1]
 inline constexpr int kPinField = 2;     // cupsInteger[2]
 inline constexpr int kLengthField = 3;  // cupsInteger[3]
+inline constexpr int kDitheringField = 4;  // cupsInteger[4]: grey pages' dithering
+inline constexpr int kDotGainField = 5;    // cupsInteger[5]: grey pages' brightness, the dot gain in percent
 
 // Where the raster comes from: the bytes read (up to `count`), 0 at its end, -1 on error.
 using ByteSource = std::function<ssize_t(unsigned char *bytes, std::size_t count)>;

@@ -1,8 +1,9 @@
 // rastertomtxr410: the CUPS filter of the MTX-R410. CUPS starts it as
 //   rastertomtxr410 job user title copies options [file]
-// with 1-bit raster pages on standard input (or in the file) and sends what it writes to
-// standard output to the printer. It prints the copies itself, and tells CUPS each page
-// it sent ("PAGE:" lines) for the job's accounting.
+// with 8-bit grey (or 1-bit) raster pages on standard input (or in the file), dithers the
+// grey with the SDK's ditherer, and sends what it writes to standard output to the printer.
+// It prints the copies itself, and tells CUPS each page it sent ("PAGE:" lines) for the
+// job's accounting.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>

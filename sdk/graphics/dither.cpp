@@ -59,6 +59,11 @@ void RowDitherer::ditherGreyRow(const std::uint8_t *grey, std::uint8_t *dots) {
     ditherLuminanceRow(greyRow_.data(), dots);
 }
 
+void RowDitherer::restart() {
+    row_ = 0;
+    for (auto &row : errors_) std::fill(row.begin(), row.end(), 0);
+}
+
 void RowDitherer::applyThreshold(const std::uint16_t *luminance, std::uint8_t *dots) const {
     const std::int16_t *tone = coverageOf_.data();
     for (int x = 0; x < width_; ++x) {

@@ -44,6 +44,9 @@ public:
     // The same for 8-bit grey coded like sRGB (0 black, 255 white), as CUPS and PAPPL
     // hand over grey pages.
     void ditherGreyRow(const std::uint8_t *grey, std::uint8_t *dots);
+    // Starts again as a new ditherer of the same width, method and gain: the next row is
+    // row 0, and no error is carried into it.
+    void restart();
 
 private:
     void diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots);

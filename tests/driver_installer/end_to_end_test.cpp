@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -90,6 +91,26 @@ void writeOneBitPng(const std::string &path, const std::vector<std::string> &row
         for (std::size_t x = 0; x < dots.size(); ++x) {
             if (dots[x] == '#') row[x / 8] &= static_cast<png_byte>(~(0x80 >> (x % 8)));
         }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// An 8-bit grey PNG: `grey(x, y)` for each pixel.
+void writeGreyPng(const std::string &path, int width, int height, const std::function<png_byte(int, int)> &grey) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = grey(x, y);
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
@@ -286,12 +307,12 @@ TEST_F(CupsEndToEnd, TheInstalledQueuePrintsAPictureDotForDotAndAPdfWhoseCodeRea
     ASSERT_GE(left, kMarginDots);
     ASSERT_LE(left + static_cast<int>(picture[0].size()), kMarginDots + 576);
     ASSERT_LE(top + static_cast<int>(picture.size()), receipt.height);
-    // CUPS's image filter (imagetoraster) starts a picture printed at its own size at its
-    // second row and repeats the last row: the print shows rows 1..H-1, then row H-1.
+    // Black and white pixels stay black and white dots through the grey raster and the
+    // ditherer, every row in its place.
     const int height = static_cast<int>(picture.size());
     int wrongDots = 0;
     for (int y = 0; y < height; ++y) {
-        const std::string &expected = picture[static_cast<std::size_t>(std::min(y + 1, height - 1))];
+        const std::string &expected = picture[static_cast<std::size_t>(y)];
         for (int x = 0; x < static_cast<int>(expected.size()); ++x) {
             if (receipt.black(left + x, top + y) != (expected[static_cast<std::size_t>(x)] == '#')) ++wrongDots;
         }
@@ -429,6 +450,88 @@ TEST_F(CupsEndToEnd, DocumentsPrintAsReceipts) {
     EXPECT_THAT(pageLog, HasSubstr("total 2 - localhost small.pdf"));
     EXPECT_THAT(pageLog, HasSubstr("total 1 - localhost long.pdf"));
     EXPECT_THAT(run("lpstat -W completed Vorn_Printer_MTX-R410"), HasSubstr("Vorn_Printer_MTX-R410-8"));
+}
+
+// A grey photo goes to the filter as grey and comes out in the dots of the dithering and
+// brightness chosen: three flat patches (10 %, 50 % and 75 % grey) in a black frame.
+TEST_F(CupsEndToEnd, AGreyPhotoPrintsInTheDotsOfTheChosenDitheringAndBrightness) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    ASSERT_EQ(varaset::installUnattended(platform, stdout, stderr), 0) << cups_->logTail();
+    constexpr int kFrame = 2;
+    constexpr int kPatch = 96;
+    const png_byte greys[] = {230, 128, 64};
+    const std::string photo = folder_ + "/photo.png";
+    writeGreyPng(photo, 2 * kFrame + 3 * kPatch, 2 * kFrame + kPatch, [&](int x, int y) -> png_byte {
+        if (x < kFrame || y < kFrame || x >= kFrame + 3 * kPatch || y >= kFrame + kPatch) return 0;
+        return greys[(x - kFrame) / kPatch];
+    });
+    int pages = 0;
+    // Each patch's dots, 8 dots in from its edges, as rows of 0 and 1.
+    auto printPatches = [&](const std::string &options) {
+        EXPECT_THAT(run("lp -d Vorn_Printer_MTX-R410 -o ppi=203 " + options + " '" + photo + "'"), HasSubstr("request id"));
+        const std::string png = printer_.waitForPage(++pages, std::chrono::seconds(60));
+        std::vector<std::vector<std::vector<bool>>> patches(3);
+        if (png.empty()) {
+            ADD_FAILURE() << options << ": " << cups_->logTail();
+            return patches;
+        }
+        const vp::test::PngImage image = vp::test::readPng(png);
+        const BlackBox box = blackBox(image);
+        EXPECT_EQ(box.width(), 2 * kFrame + 3 * kPatch) << png;
+        for (int i = 0; i < 3; ++i) {
+            for (int y = 8; y < kPatch - 8; ++y) {
+                std::vector<bool> row;
+                for (int x = 8; x < kPatch - 8; ++x) {
+                    row.push_back(image.black(box.left + kFrame + i * kPatch + x, box.top + kFrame + y));
+                }
+                patches[static_cast<std::size_t>(i)].push_back(row);
+            }
+        }
+        return patches;
+    };
+    auto share = [](const std::vector<std::vector<bool>> &dots) {
+        double black = 0;
+        for (const auto &row : dots) black += static_cast<double>(std::count(row.begin(), row.end(), true));
+        return dots.empty() ? 0.0 : black / static_cast<double>(dots.size() * dots[0].size());
+    };
+    auto repeatsEvery8Dots = [](const std::vector<std::vector<bool>> &dots) {
+        for (std::size_t y = 8; y < dots.size(); ++y) {
+            for (std::size_t x = 8; x < dots[y].size(); ++x) {
+                if (dots[y][x] != dots[y - 8][x] || dots[y][x] != dots[y][x - 8]) return false;
+            }
+        }
+        return !dots.empty();
+    };
+
+    // The defaults: error diffusion, and the brightness that lightens: a 10 % grey gets
+    // fewer than 10 % dots, a 50 % grey fewer than half.
+    const auto diffused = printPatches("");
+    const double light = share(diffused[0]);
+    const double middle = share(diffused[1]);
+    const double dark = share(diffused[2]);
+    EXPECT_GT(light, 0.05);
+    EXPECT_LT(light, 0.10);
+    EXPECT_GT(middle, 0.40);
+    EXPECT_LT(middle, 0.50);
+    EXPECT_GT(dark, middle + 0.15);
+    EXPECT_LT(dark, 0.75);
+    EXPECT_FALSE(repeatsEvery8Dots(diffused[1]));
+
+    // Ordered: the same tones in the 8 x 8 pattern.
+    const auto ordered = printPatches("-o MtxDithering=Ordered");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(repeatsEvery8Dots(ordered[static_cast<std::size_t>(i)])) << "patch " << i;
+        EXPECT_NEAR(share(ordered[static_cast<std::size_t>(i)]), share(diffused[static_cast<std::size_t>(i)]), 0.03)
+            << "patch " << i;
+    }
+
+    // Darker: more dots in the middle greys.
+    const auto darker = printPatches("-o MtxBrightness=Darker");
+    EXPECT_GT(share(darker[1]), middle + 0.1);
 }
 
 // The queue a virtual COM port gets: CUPS's serial backend on the port at the

@@ -13,13 +13,21 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cups/ppd.h>
+
 #include "cups_raster_job.h"
+#include "graphics/dither.h"
+
+// libcups reads PPD files only through its PPD interface, which it marks deprecated; the
+// PPD is what CUPS installs for this driver, so the tests read it that way.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace mtxfilter {
 namespace {
@@ -320,6 +328,57 @@ TEST(RasterFilter, CutDrawerAndCopiesPlaceTheirCommands) {
     }
 }
 
+// Grey pages as CUPS renders them for the PPD (8-bit sGray), dithered with the method and
+// brightness their header carries: the frames hold exactly the SDK ditherer's dots for the
+// same rows, in either mode, and in ink (K, 255 black) as in light.
+TEST(RasterFilter, GreyPagesAreDitheredWithTheMethodAndBrightnessOfTheirHeader) {
+    constexpr unsigned kWidth = 24;
+    constexpr unsigned kHeight = 6;
+    Bytes light(kWidth * kHeight);
+    for (unsigned y = 0; y < kHeight; ++y) {
+        for (unsigned x = 0; x < kWidth; ++x) light[y * kWidth + x] = static_cast<unsigned char>((x * 11 + y * 29) % 256);
+    }
+    light[0] = 0;  // a black dot: the first row prints
+    const struct {
+        unsigned dithering, gain;
+        ostrel::dither::Method method;
+    } cases[] = {{0, 30, ostrel::dither::Method::FloydSteinberg},
+                 {2, 0, ostrel::dither::Method::Ordered},
+                 {3, 40, ostrel::dither::Method::Atkinson},
+                 {1, 10, ostrel::dither::Method::Threshold}};
+    for (const auto &c : cases) {
+        ostrel::dither::RowDitherer ditherer(kWidth, c.method, static_cast<int>(c.gain));
+        std::vector<std::string> rows;
+        for (unsigned y = 0; y < kHeight; ++y) {
+            unsigned char dots[3];
+            ditherer.ditherGreyRow(light.data() + y * kWidth, dots);
+            std::string row;
+            for (unsigned x = 0; x < kWidth; ++x) row += (dots[x / 8] >> (7 - x % 8)) & 1 ? '#' : '.';
+            ASSERT_NE(row.find('#'), std::string::npos) << "row " << y << " would be a feed";
+            rows.push_back(row);
+        }
+        const Bytes expected = join({kInitialise, frameOf(rows), kCut});
+        for (cups_cspace_t space : {CUPS_CSPACE_SW, CUPS_CSPACE_K}) {
+            for (cups_mode_t mode : {CUPS_RASTER_WRITE, CUPS_RASTER_WRITE_COMPRESSED}) {
+                cups_page_header2_t header = headerFor(kWidth, kHeight);
+                header.cupsBitsPerColor = header.cupsBitsPerPixel = 8;
+                header.cupsBytesPerLine = kWidth;
+                header.cupsColorSpace = space;
+                header.cupsInteger[kDitheringField] = c.dithering;
+                header.cupsInteger[kDotGainField] = c.gain;
+                Bytes grey = light;
+                if (space == CUPS_CSPACE_K) {
+                    for (unsigned char &value : grey) value = static_cast<unsigned char>(255 - value);
+                }
+                const Converted converted = convert(rasterStream({{header, grey}}, mode));
+                ASSERT_TRUE(converted.result.ok) << converted.result.error;
+                EXPECT_EQ(converted.output, expected)
+                    << "dithering " << c.dithering << ", gain " << c.gain << ", space " << space << ", mode " << mode;
+            }
+        }
+    }
+}
+
 struct BadStream {
     const char *name;
     Bytes stream;
@@ -341,11 +400,16 @@ std::vector<BadStream> badStreams() {
         {"not raster", Bytes{'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'}, "not a CUPS raster stream"},
         {"nothing at all", Bytes{}, "not a CUPS raster stream"},
         {"no page", rasterStream(std::vector<std::pair<cups_page_header2_t, Bytes>>{}), "no page"},
-        {"8 bits per dot", withHeader([](auto &h) {
-             h.cupsBitsPerColor = h.cupsBitsPerPixel = 8;
-             h.cupsBytesPerLine = 8;
+        {"4 bits per dot", withHeader([](auto &h) {
+             h.cupsBitsPerColor = h.cupsBitsPerPixel = 4;
+             h.cupsBytesPerLine = 4;
          }),
-         "1 bit per dot"},
+         "1 bit per dot or 8-bit grey"},
+        {"grey rows of a bit a dot", withHeader([](auto &h) {
+             h.cupsBitsPerColor = h.cupsBitsPerPixel = 8;
+             h.cupsColorSpace = CUPS_CSPACE_SW;
+         }),
+         "a row of 8 dots cannot take 1 bytes"},
         {"RGB", withHeader([](auto &h) { h.cupsColorSpace = CUPS_CSPACE_RGB; }), "colour space 1"},
         // A number that no colour space has: read as the number it is.
         {"colour space 196608", withHeader([](auto &h) {
@@ -519,6 +583,77 @@ TEST(RasterFilterProgram, WrongArgumentsGiveTheUsage) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// What CUPS makes of the PPD's options: the page header its raster carries (8-bit grey,
+// the picture options in the filter's fields), as the filter reads it.
+TEST(DriverPpd, AsksForGreyRasterAndCarriesThePictureOptions) {
+    std::unique_ptr<ppd_file_t, decltype(&ppdClose)> ppd(ppdOpenFile(MTX_PPD), &ppdClose);
+    ASSERT_NE(ppd, nullptr);
+    const struct {
+        std::vector<std::pair<const char *, const char *>> marked;
+        rasterjob::Dithering dithering;
+        unsigned gain;
+    } cases[] = {
+        {{}, rasterjob::Dithering::ErrorDiffusion, rasterjob::kDefaultDotGain},
+        {{{"MtxDithering", "Ordered"}, {"MtxBrightness", "Lighter"}}, rasterjob::Dithering::Ordered, 40},
+        {{{"MtxDithering", "Atkinson"}, {"MtxBrightness", "MuchDarker"}}, rasterjob::Dithering::Atkinson, 0},
+        {{{"MtxDithering", "Threshold"}, {"MtxBrightness", "SlightlyDarker"}, {"MtxPageLength", "Full"}},
+         rasterjob::Dithering::Threshold, 20},
+        {{{"MtxBrightness", "Darker"}}, rasterjob::Dithering::ErrorDiffusion, 10},
+    };
+    for (const auto &c : cases) {
+        ppdMarkDefaults(ppd.get());
+        for (const auto &[option, choice] : c.marked) ppdMarkOption(ppd.get(), option, choice);
+        cups_page_header2_t header;
+        ASSERT_EQ(cupsRasterInterpretPPD(&header, ppd.get(), 0, nullptr, nullptr), 0) << cupsRasterErrorString();
+        EXPECT_EQ(header.cupsBitsPerColor, 8u);
+        EXPECT_EQ(header.cupsBitsPerPixel, 8u);
+        EXPECT_EQ(header.cupsColorSpace, CUPS_CSPACE_SW);
+        EXPECT_EQ(header.HWResolution[0], 203u);
+        const HeaderReading reading = readHeader(header);
+        ASSERT_EQ(reading.problem, "");
+        EXPECT_EQ(reading.format.options.dithering, c.dithering);
+        EXPECT_EQ(reading.format.options.dotGain, c.gain);
+        EXPECT_FALSE(reading.format.oneIsBlack);
+        const bool full = c.marked.size() == 3;
+        EXPECT_EQ(reading.format.options.length, full ? rasterjob::PageLength::Full : rasterjob::PageLength::Printed);
+    }
+}
+
+// The option texts in Portuguese for a Portuguese desktop, English otherwise.
+TEST(DriverPpd, OptionTextsAreTranslatedIntoPortuguese) {
+    const struct {
+        const char *option;
+        const char *choice;
+        const char *english;
+        const char *portuguese;
+        const char *choiceEnglish;
+        const char *choicePortuguese;
+    } texts[] = {
+        {"MtxDithering", "Ordered", "Picture dithering", "Pontilhado das imagens",
+         "Ordered pattern (logos, screenshots)", "Padrão ordenado (logotipos, capturas de tela)"},
+        {"MtxBrightness", "Lighter", "Picture brightness", "Brilho das imagens", "Lighter", "Mais claro"},
+        {"MtxCut", "EndOfPage", "Cut the paper", "Cortar o papel", "After every page", "Após cada página"},
+        {"PageSize", "58x4999.92mm", "Media Size", "Tamanho do papel", "58 mm roll, any length",
+         "Bobina de 58 mm, qualquer comprimento"},
+    };
+    for (const char *language : {"C", "pt_BR.UTF-8"}) {
+        ::setenv("LANG", language, 1);
+        std::unique_ptr<ppd_file_t, decltype(&ppdClose)> ppd(ppdOpenFile(MTX_PPD), &ppdClose);
+        ASSERT_NE(ppd, nullptr);
+        ASSERT_EQ(ppdLocalize(ppd.get()), 0);
+        const bool portuguese = std::string(language) != "C";
+        for (const auto &t : texts) {
+            ppd_option_t *option = ppdFindOption(ppd.get(), t.option);
+            ASSERT_NE(option, nullptr) << t.option;
+            EXPECT_STREQ(option->text, portuguese ? t.portuguese : t.english) << language;
+            ppd_choice_t *choice = ppdFindChoice(option, t.choice);
+            ASSERT_NE(choice, nullptr) << t.choice;
+            EXPECT_STREQ(choice->text, portuguese ? t.choicePortuguese : t.choiceEnglish) << language;
+        }
+    }
+    ::unsetenv("LANG");
 }
 
 TEST(DriverPpd, PassesCupstestppdWithTheFilterInstalled) {

@@ -42,6 +42,29 @@ TEST(RowDitherer, ErrorCarriesFromRowToRowAndStaysAtTheEdges) {
     }
 }
 
+// After a restart the ditherer prints the next rows as a new one would: no error and no
+// pattern phase carried over from the rows before.
+TEST(RowDitherer, ARestartedDithererPrintsAsANewOne) {
+    constexpr int kWidth = 37;
+    std::vector<std::uint8_t> rows[5];
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < kWidth; ++x) rows[y].push_back(static_cast<std::uint8_t>((x * 23 + y * 71) % 256));
+    }
+    for (Method method : {Method::FloydSteinberg, Method::Threshold, Method::Ordered, Method::Atkinson}) {
+        RowDitherer used(kWidth, method, 10);
+        RowDitherer fresh(kWidth, method, 10);
+        std::vector<std::uint8_t> dots(RowDitherer::packedRowBytes(kWidth));
+        std::vector<std::uint8_t> expected(dots.size());
+        for (int y = 0; y < 3; ++y) used.ditherGreyRow(rows[y].data(), dots.data());
+        used.restart();
+        for (int y = 0; y < 5; ++y) {
+            used.ditherGreyRow(rows[y].data(), dots.data());
+            fresh.ditherGreyRow(rows[y].data(), expected.data());
+            EXPECT_EQ(dots, expected) << "method " << static_cast<int>(method) << ", row " << y;
+        }
+    }
+}
+
 TEST(RowDitherer, ThresholdSplitsAtHalfLuminance) {
     EXPECT_EQ(shareOfDots(Method::Threshold, 0, 180, 64, 8), 1.0);
     EXPECT_EQ(shareOfDots(Method::Threshold, 0, 195, 64, 8), 0.0);
