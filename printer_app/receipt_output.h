@@ -1,11 +1,11 @@
 // A print job's pages as the print system renders them, one row at a time, to the
 // printer's bytes through the raster job shared with the CUPS filter. 1-bit rows (1 =
-// black) go through as they are; 8-bit grey rows (0 = black) are dithered to dots first.
+// black) and 8-bit grey rows (0 = black) go through as they are; the raster job dithers
+// the grey with the SDK's ditherer, as the options' dithering and brightness say.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "raster_job.h"
 
@@ -40,13 +40,6 @@ private:
     unsigned pagesPerCopy_;
     unsigned pages_ = 0;
     std::string error_;
-    RasterPage page_;
-    unsigned row_ = 0;
-    std::vector<unsigned char> dots_;
 };
-
-// Grey (0 black, 255 white) to 1-bit dots (1 black) with an 8 x 8 ordered dither; `row`
-// picks the line of the threshold matrix.
-void ditherGreyRow(const std::uint8_t *grey, unsigned width, unsigned row, std::uint8_t *dots);
 
 }  // namespace mtxapp

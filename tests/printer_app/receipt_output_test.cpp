@@ -9,6 +9,7 @@
 
 #include "job_options.h"
 #include "receipt_output.h"
+#include "graphics/dither.h"
 #include "virtual_printer/virtual_printer.h"
 
 namespace mtxapp {
@@ -61,26 +62,52 @@ int blackInRow(const vp::PrintedPage &page, int y, int from, int to) {
     return count;
 }
 
-// Every grey prints its share of dots in each 8 x 8 block: white none, black all, and
-// darker greys never fewer than lighter ones.
-TEST(ReceiptOutput, DitherPrintsAGreysShareOfDots) {
-    int previous = -1;
-    for (int grey = 255; grey >= 0; --grey) {
-        int black = 0;
-        for (unsigned y = 0; y < 8; ++y) {
-            const std::vector<std::uint8_t> row(8, static_cast<std::uint8_t>(grey));
-            std::uint8_t dots = 0;
-            ditherGreyRow(row.data(), 8, y, &dots);
-            black += __builtin_popcount(dots);
+// Grey rows are dithered by the SDK's ditherer with the job's method and brightness: the
+// receipt carries, dot for dot, what that ditherer makes of the same rows.
+TEST(ReceiptOutput, GreyRowsPrintTheDotsOfTheSdksDitherer) {
+    constexpr unsigned kWidth = 576;
+    constexpr unsigned kHeight = 40;
+    RasterPage page;
+    page.width = kWidth;
+    page.height = kHeight;
+    page.bitsPerDot = 8;
+    std::vector<std::vector<unsigned char>> rows;
+    for (unsigned y = 0; y < kHeight; ++y) {
+        std::vector<unsigned char> row(kWidth);
+        for (unsigned x = 0; x < kWidth; ++x) row[x] = static_cast<unsigned char>((x * 255 / kWidth + y * 3) % 250);
+        rows.push_back(row);
+    }
+    const struct {
+        rasterjob::Dithering dithering;
+        ostrel::dither::Method method;
+        unsigned gain;
+    } cases[] = {{rasterjob::Dithering::ErrorDiffusion, ostrel::dither::Method::FloydSteinberg, rasterjob::kDefaultDotGain},
+                 {rasterjob::Dithering::Ordered, ostrel::dither::Method::Ordered, 0}};
+    for (const auto &c : cases) {
+        rasterjob::PageOptions options = pageOptionsFromKeywords("", "", "");
+        options.dithering = c.dithering;
+        options.dotGain = c.gain;
+        options.length = rasterjob::PageLength::Full;
+        const Printed printed = print(page, rows, 1, options);
+        ASSERT_TRUE(printed.ok) << printed.error;
+        ASSERT_EQ(printed.receipts.size(), 1u);
+        ostrel::dither::RowDitherer ditherer(static_cast<int>(kWidth), c.method, static_cast<int>(c.gain));
+        std::vector<std::uint8_t> packed(static_cast<std::size_t>(ostrel::dither::RowDitherer::packedRowBytes(kWidth)));
+        int differing = 0;
+        for (unsigned y = 0; y < kHeight; ++y) {
+            ditherer.ditherGreyRow(rows[y].data(), packed.data());
+            for (unsigned x = 0; x < kWidth; ++x) {
+                const bool expected = (packed[x / 8] >> (7 - x % 8)) & 1;
+                differing += printed.receipts[0].black(kRollMargin + static_cast<int>(x), static_cast<int>(y)) != expected;
+            }
         }
-        const int expected = (255 - grey) * 64 / 255;
-        EXPECT_NEAR(black, expected, 2) << "grey " << grey;
-        EXPECT_GE(black, previous) << "grey " << grey;
-        previous = black;
+        EXPECT_EQ(differing, 0) << "method " << static_cast<int>(c.dithering);
     }
 }
 
-// A grey page: black on the left half, white on the right, a 50 % grey band under it.
+// A grey page: black on the left half, white on the right, a 50 % grey band under it
+// (sRGB 188 is half the light), which the ordered pattern without dot gain prints as
+// exactly half the dots.
 TEST(ReceiptOutput, GreyPagesPrintDithered) {
     RasterPage page;
     page.width = 576;
@@ -92,8 +119,11 @@ TEST(ReceiptOutput, GreyPagesPrintDithered) {
         std::fill_n(row.begin(), 288, 0);
         rows.push_back(row);
     }
-    for (int y = 0; y < 8; ++y) rows.emplace_back(576, 128);
-    const Printed printed = print(page, rows);
+    for (int y = 0; y < 8; ++y) rows.emplace_back(576, 188);
+    rasterjob::PageOptions options = pageOptionsFromKeywords("", "", "");
+    options.dithering = rasterjob::Dithering::Ordered;
+    options.dotGain = 0;
+    const Printed printed = print(page, rows, 1, options);
     ASSERT_TRUE(printed.ok) << printed.error;
     ASSERT_EQ(printed.receipts.size(), 1u);
     const vp::PrintedPage &receipt = printed.receipts[0];

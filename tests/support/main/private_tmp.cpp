@@ -1,3 +1,7 @@
+// 64-bit inode numbers: a 32-bit build's readdir otherwise stops with EOVERFLOW at the
+// first entry of a file system that hands out large ones, and /tmp's entries vanish.
+#define _FILE_OFFSET_BITS 64
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
