@@ -113,14 +113,27 @@ int open(off_t &size) {
     return static_cast<int>(reinterpret_cast<INT_PTR>(held.handle));
 }
 
-bool emptiedAtLimit(int fd, off_t size) {
+bool emptiedAtLimit(int fd, off_t &size) {
     if (size <= static_cast<off_t>(MAXLOGFILESIZE)) return false;
-    std::printf("DoLog() fileSize>MAXLOGFILESIZE ! fileSize=%d\r\n", static_cast<int>(size));
+    // Another process may have emptied the file since `size` was taken, and written fresh
+    // lines: decide again under the lock, and keep the console's slowness outside it.
+    const HANDLE file = handleOf(fd);
+    OVERLAPPED whole{};
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+    LARGE_INTEGER current{};
+    const off_t now = GetFileSizeEx(file, &current) ? static_cast<off_t>(current.QuadPart) : size;
+    const bool over = now > static_cast<off_t>(MAXLOGFILESIZE);
     LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handleOf(fd), start, nullptr, FILE_BEGIN) || !SetEndOfFile(handleOf(fd))) {
-        std::puts("DoLog() w+ fp==NULL!");
+    const bool failed = over && (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file));
+    if (locked) UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    if (!over) {
+        size = now;
+        return false;
     }
+    std::printf("DoLog() fileSize>MAXLOGFILESIZE ! fileSize=%d\r\n", static_cast<int>(now));
+    if (failed) std::puts("DoLog() w+ fp==NULL!");
     std::fflush(stdout);
+    size = 0;
     return true;
 }
 
