@@ -86,7 +86,11 @@ std::string findUsbPrinterWithCups(const std::string &usbDevicesFolder) {
             return serialUri(printer.serialPort);
         }
     }
-    const std::vector<ListedDevice> listed = cupsUsbDevices();
+    std::vector<ListedDevice> listed = cupsUsbDevices();
+    // An empty answer is asked for once more: the scheduler's device helper now and then
+    // answers before its backends have reported, and a printer that is there should not
+    // send the user back to the cable.
+    if (listed.empty()) listed = cupsUsbDevices();
     for (const UsbPrinter &printer : attached) {
         if (printer.kind != UsbPrinter::Kind::Printer || printer.serialNumber.empty()) continue;
         for (const ListedDevice &device : listed) {
