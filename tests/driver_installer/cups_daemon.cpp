@@ -1,10 +1,7 @@
 #include "cups_daemon.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +11,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "loopback_port.h"
 
 extern char **environ;
 
@@ -25,32 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr const char *kCupsd = "/usr/sbin/cupsd";
 constexpr const char *kSystemServerBin = "/usr/lib/cups";
-
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 }  // namespace
 
@@ -77,7 +50,7 @@ bool CupsDaemon::start() {
         failure_ = std::string(kCupsd) + " is missing (package cups-daemon)";
         return false;
     }
-    const int port = freeLoopbackPort();
+    const int port = ostrel::test::freeLoopbackPort();
     if (port <= 0) {
         failure_ = "no free loopback port";
         return false;
@@ -134,7 +107,7 @@ bool CupsDaemon::start() {
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!accepts(port)) {
+    while (!ostrel::test::loopbackAccepts(port)) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             failure_ = "cupsd stopped at start:\n" + logTail();

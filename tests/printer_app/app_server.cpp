@@ -1,10 +1,7 @@
 #include "app_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "loopback_port.h"
+
 extern char **environ;
 
 namespace mtxapp::test {
@@ -22,32 +21,6 @@ namespace mtxapp::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 bool waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -99,7 +72,7 @@ bool AppServer::start() {
         failure_ = "the server needs a mount namespace of its own, and this test is not root";
         return false;
     }
-    port_ = freeLoopbackPort();
+    port_ = ostrel::test::freeLoopbackPort();
     fs::remove_all(folder_);
     fs::create_directories(folder_ + "/spool");
     const std::string script =
@@ -118,7 +91,7 @@ bool AppServer::start() {
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!accepts(port_)) {
+    while (!ostrel::test::loopbackAccepts(port_)) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             failure_ = "the server stopped at start:\n" + logTail();
