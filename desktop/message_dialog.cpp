@@ -5,32 +5,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <iterator>
+
 namespace desktop {
 
 namespace {
 
-struct ButtonKind {
-    Button bit;
-    QMessageBox::StandardButton standard;
-    const char *caption;
-    ModalResult result;
+// The standard button that stands in for each kind, in the order of kButtonKinds. "All"
+// has no standard button of its own; Qt's "Save All" takes its place.
+constexpr QMessageBox::StandardButton kStandard[] = {
+    QMessageBox::Yes,   QMessageBox::No,      QMessageBox::Ok,      QMessageBox::Cancel,
+    QMessageBox::Abort, QMessageBox::Retry,   QMessageBox::Ignore,  QMessageBox::SaveAll,
+    QMessageBox::NoToAll, QMessageBox::YesToAll, QMessageBox::Help, QMessageBox::Close,
 };
-
-// "All" has no standard button of its own; Qt's "Save All" stands in for its place.
-constexpr ButtonKind kButtons[] = {
-    {Yes, QMessageBox::Yes, "&Sim", mrYes},
-    {No, QMessageBox::No, "&Não", mrNo},
-    {Ok, QMessageBox::Ok, "&OK", mrOk},
-    {Cancel, QMessageBox::Cancel, "Cancelar", mrCancel},
-    {Abort, QMessageBox::Abort, "Abortar", mrAbort},
-    {Retry, QMessageBox::Retry, "&Repetir", mrRetry},
-    {Ignore, QMessageBox::Ignore, "&Ignorar", mrIgnore},
-    {All, QMessageBox::SaveAll, "&Todos", mrAll},
-    {NoToAll, QMessageBox::NoToAll, "Não p/&Todos", mrNoToAll},
-    {YesToAll, QMessageBox::YesToAll, "Sim p/&Todos", mrYesToAll},
-    {Help, QMessageBox::Help, "A&juda", mrHelp},
-    {Close, QMessageBox::Close, "&Fechar", mrClose},
-};
+static_assert(std::size(kStandard) == std::size(kButtonKinds));
 
 constexpr const char *kResultProperty = "modalResult";
 
@@ -47,16 +35,7 @@ QMessageBox::Icon iconOf(MessageType type) {
 
 }  // namespace
 
-QString dialogTitle(MessageType type) {
-    switch (type) {
-        case MessageType::Warning: return QStringLiteral("Aviso");
-        case MessageType::Error: return QStringLiteral("Erro");
-        case MessageType::Information: return QStringLiteral("Informação");
-        case MessageType::Confirmation: return QStringLiteral("Confirmação");
-        case MessageType::Custom: break;
-    }
-    return {};
-}
+QString dialogTitle(MessageType type) { return QString::fromUtf8(dialogTitleUtf8(type)); }
 
 std::unique_ptr<QMessageBox> createMessageDialog(QWidget *parent, MessageType type, const QString &text,
                                                   ButtonSet buttons, int defaultResult, Captions captions) {
@@ -66,12 +45,13 @@ std::unique_ptr<QMessageBox> createMessageDialog(QWidget *parent, MessageType ty
     const QString title = captions == Captions::Portuguese ? dialogTitle(type) : QString();
     dialog->setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
     QMessageBox::StandardButtons standard;
-    for (const ButtonKind &kind : kButtons) {
-        if ((buttons & kind.bit) != 0) standard |= kind.standard;
+    for (std::size_t i = 0; i < std::size(kButtonKinds); ++i) {
+        if ((buttons & kButtonKinds[i].bit) != 0) standard |= kStandard[i];
     }
     dialog->setStandardButtons(standard);
-    for (const ButtonKind &kind : kButtons) {
-        QAbstractButton *button = dialog->button(kind.standard);
+    for (std::size_t i = 0; i < std::size(kButtonKinds); ++i) {
+        const ButtonKind &kind = kButtonKinds[i];
+        QAbstractButton *button = dialog->button(kStandard[i]);
         if (button == nullptr) continue;
         if (captions == Captions::Portuguese) button->setText(QString::fromUtf8(kind.caption));
         button->setProperty(kResultProperty, static_cast<int>(kind.result));
