@@ -1,8 +1,5 @@
 #include "installation.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <functional>
 
 #include "exec_cmd.h"
@@ -13,15 +10,8 @@ namespace {
 
 const std::string kNewLine = "\r\n";
 
-bool fileExists(const std::string &path) {
-    struct stat st{};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isProgram(const std::string &path) { return fileExists(path) && ::access(path.c_str(), X_OK) == 0; }
-
 std::string baseName(const std::string &path) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -39,15 +29,15 @@ void runStep(const std::vector<ToolRun> &runs, const std::function<bool(int)> &a
 void installDriver(const DriverPlatform &platform) {
     const std::string notFound = " não encontrado no " + platform.systemName() + ".";
     for (const std::string &file : platform.driverFiles()) {
-        if (!fileExists(file)) throw InstallError("Arquivo do driver não encontrado:" + kNewLine + file);
+        if (!platform.isFile(file)) throw InstallError("Arquivo do driver não encontrado:" + kNewLine + file);
     }
     const SystemTool driverTool = platform.driverTool();
-    if (!isProgram(driverTool.path)) throw InstallError(driverTool.name + notFound);
+    if (driverTool.path.empty() || !platform.isProgram(driverTool.path)) throw InstallError(driverTool.name + notFound);
     for (const SystemTool &tool : platform.portTools()) {
-        if (!isProgram(tool.path)) throw InstallError(tool.name + notFound);
+        if (tool.path.empty() || !platform.isProgram(tool.path)) throw InstallError(tool.name + notFound);
     }
     for (const std::string &file : platform.portFiles()) {
-        if (!fileExists(file)) throw InstallError(baseName(file) + " não encontrado:" + kNewLine + file);
+        if (!platform.isFile(file)) throw InstallError(baseName(file) + " não encontrado:" + kNewLine + file);
     }
 
     runStep(platform.portRuns(), [](int code) { return code == 0; },

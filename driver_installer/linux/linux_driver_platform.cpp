@@ -18,10 +18,12 @@ namespace {
 
 constexpr const char *kModel = "MTX-R410";
 
-bool isProgram(const std::string &path) {
+bool isRegularFile(const std::string &path) {
     struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+bool isExecutableFile(const std::string &path) { return isRegularFile(path) && ::access(path.c_str(), X_OK) == 0; }
 
 struct ListedDevice {
     std::string uri;
@@ -118,10 +120,14 @@ PrintSystem cupsPrintSystem(const std::string &usbDevicesFolder) {
 LinuxDriverPlatform::LinuxDriverPlatform(LinuxLayout layout, Connection connection, PrintSystem printSystem)
     : layout_(std::move(layout)), connection_(std::move(connection)), printSystem_(std::move(printSystem)) {}
 
+bool LinuxDriverPlatform::isFile(const std::string &path) const { return isRegularFile(path); }
+
+bool LinuxDriverPlatform::isProgram(const std::string &path) const { return isExecutableFile(path); }
+
 SystemTool LinuxDriverPlatform::tool(const std::string &name) const {
     for (const std::string &folder : layout_.toolFolders) {
         const std::string path = folder + "/" + name;
-        if (isProgram(path)) return {path, name};
+        if (isExecutableFile(path)) return {path, name};
     }
     return {"", name};
 }

@@ -58,6 +58,8 @@ public:
     LinuxDriverPlatform(LinuxLayout layout, Connection connection, PrintSystem printSystem = cupsPrintSystem());
 
     std::string systemName() const override { return "Linux"; }
+    bool isFile(const std::string &path) const override;
+    bool isProgram(const std::string &path) const override;
     std::vector<std::string> driverFiles() const override;
     SystemTool driverTool() const override;
     std::vector<SystemTool> portTools() const override;

@@ -1,6 +1,6 @@
 // What the installation flow needs from the system it installs on: the package files to
 // check, the system tools to find, and the programs each step runs. The flow knows no
-// system; the Linux side lives in linux/.
+// system; the Linux side lives in linux/, the Windows side in windows/.
 #pragma once
 
 #include <string>
@@ -28,6 +28,9 @@ public:
 
     // The system's name in the "not found" texts.
     virtual std::string systemName() const = 0;
+    // Whether `path` names a regular file, and one the system can start as a program.
+    virtual bool isFile(const std::string &path) const = 0;
+    virtual bool isProgram(const std::string &path) const = 0;
     // The driver package's files, each of which must exist before anything runs.
     virtual std::vector<std::string> driverFiles() const = 0;
     // The tool that puts the driver in place.
