@@ -27,7 +27,7 @@ enum Button : unsigned {
 using ButtonSet = unsigned;
 
 // What a dialog ends with. Closing it without a button (Esc, the close box) gives the
-// result of its escape button (No or Cancel where shown), or mrNone without one.
+// result of its escape button (escapeResultOf), or mrNone without one.
 enum ModalResult : int {
     mrNone = 0,
     mrOk = 1,
@@ -78,10 +78,14 @@ constexpr const char *dialogTitleUtf8(MessageType type) {
     return "";
 }
 
-// The result that Esc and the close box give: Cancel's, else No's, else mrNone.
+// The result that Esc and the close box give: Cancel's, else No's, else that of a lone
+// button, else mrNone.
 constexpr int escapeResultOf(ButtonSet buttons) {
     if ((buttons & Cancel) != 0) return mrCancel;
     if ((buttons & No) != 0) return mrNo;
+    for (const ButtonKind &kind : kButtonKinds) {
+        if (buttons == kind.bit) return kind.result;
+    }
     return mrNone;
 }
 

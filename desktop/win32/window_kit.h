@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "window_description.h"
 
@@ -62,7 +63,7 @@ public:
 private:
     const description::Window *window_ = nullptr;
     HWND parent_ = nullptr;
-    std::basic_string<HFONT> fonts_;
+    std::vector<HFONT> fonts_;
 };
 
 // The name kept with a control by createControl; empty for another window.
@@ -73,6 +74,10 @@ HWND findByName(HWND parent, const char *name);
 // Drop-down helpers: the selected item's text (empty when none) and selection by index.
 std::string dropDownText(HWND dropDown);
 void selectDropDown(HWND dropDown, int index);
+
+// A brush of `rgb` kept for the program's life (one per colour): controls ask for their
+// brush on every paint.
+HBRUSH solidBrush(description::Rgb rgb);
 
 // Answers WM_CTLCOLORSTATIC / WM_CTLCOLOREDIT / WM_CTLCOLORBTN for described controls with
 // a text or background colour; returns null for the system's default handling.
