@@ -9,8 +9,10 @@
 #include <QScreen>
 
 #include "message_dialog.h"
+#include "qt_window_kit.h"
 #include "u_install.h"
 #include "u_log.h"
+#include "window_description.h"
 
 namespace installer {
 
@@ -31,25 +33,22 @@ QString fromWindowsLines(const std::string &text) {
     return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// The widget of a described control of a described window, by their described names.
+template <typename Widget>
+Widget *built(QWidget &window, const desktop::description::Window &description, const char *name) {
+    return qobject_cast<Widget *>(
+        desktop::qt::createWidget(window, description, *desktop::description::findControl(description, name)));
+}
+
 }  // namespace
 
 TF_Install::TF_Install(desktop::Clock &clock, std::function<void()> run, std::function<void(int)> finished)
-    : ProgressBar1(new QProgressBar(this)), L_Sys(new QLabel(this)), Timer1(clock.createTimer(desktop::Milliseconds(1000))),
+    : ProgressBar1(built<QProgressBar>(*this, windows::kInstallWindow, "ProgressBar1")),
+      L_Sys(built<QLabel>(*this, windows::kInstallWindow, "L_Sys")), Timer1(clock.createTimer(desktop::Milliseconds(1000))),
       run_(std::move(run)), finished_(std::move(finished)) {
-    setObjectName(QStringLiteral("F_Install"));
     setWindowFlags(kFixedWithSystemMenu);
-    setFixedSize(279, 184);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(7, 152, 266, 23);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    L_Sys->setObjectName(QStringLiteral("L_Sys"));
-    L_Sys->move(13, 66);
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(16);
-    font.setBold(true);
-    L_Sys->setFont(font);
-    L_Sys->setStyleSheet(QStringLiteral("color: black"));
+    desktop::qt::applyWindow(*this, windows::kInstallWindow);
+    L_Sys->adjustSize();
     Timer1->setOnTimer([this] { Timer1Timer(); });
     centreOnDesktop(*this);
     FormCreate();
@@ -58,7 +57,7 @@ TF_Install::TF_Install(desktop::Clock &clock, std::function<void()> run, std::fu
 TF_Install::~TF_Install() { _LOG(1, "<-FormDestroy"); }
 
 void TF_Install::FormCreate() {
-    setWindowTitle(QString::fromUtf8(F_TITLE));
+    setWindowTitle(QString::fromUtf8(windows::kInstallWindow.caption));
     Timer1->setEnabled(true);
 }
 
@@ -73,17 +72,12 @@ void TF_Install::Timer1Timer() {
     finished_(0);
 }
 
-TF_Uninstall::TF_Uninstall() : Memo1(new QPlainTextEdit(this)), B_OK(new QPushButton(QStringLiteral("OK"), this)) {
-    setObjectName(QStringLiteral("F_Uninstall"));
+TF_Uninstall::TF_Uninstall()
+    : Memo1(built<QPlainTextEdit>(*this, windows::kUninstallWindow, "Memo1")),
+      B_OK(built<QPushButton>(*this, windows::kUninstallWindow, "B_OK")) {
     setWindowFlags(kFixedWithSystemMenu);
-    setFixedSize(375, 217);
-    setWindowTitle(QString::fromUtf8("***Relatório de desinstalação***"));
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, 8, 360, 161);
-    Memo1->setReadOnly(true);
+    desktop::qt::applyWindow(*this, windows::kUninstallWindow);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    B_OK->setObjectName(QStringLiteral("B_OK"));
-    B_OK->setGeometry(150, 181, 75, 25);
     connect(B_OK, &QPushButton::clicked, this, &QDialog::accept);
     centreOnDesktop(*this);
 }

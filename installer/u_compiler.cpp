@@ -1,11 +1,6 @@
 #include "u_compiler.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "host_files.h"
 #include "platform/questions.h"
 #include "run_state.h"
 #include "u_log.h"
@@ -58,26 +53,9 @@ std::string join(const std::vector<std::string> &lines) {
 
 bool Script::LoadIniFile(const std::string &FILENAME) {
     BUFPTR = 0;
-    // Without blocking: a FIFO in its place must not hold the run; only a regular file is
-    // a script.
-    const int fd = open(FILENAME.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    std::string content;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    char buffer[65536];
-    while (ok) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    if (!ok) return false;
-    Load(content);
+    const std::optional<std::string> content = readRegularFile(FILENAME);
+    if (!content) return false;
+    Load(*content);
     return true;
 }
 

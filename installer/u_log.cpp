@@ -1,9 +1,5 @@
 #include "u_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +12,8 @@
 #include <sstream>
 #include <system_error>
 #include <vector>
+
+#include "host_files.h"
 
 namespace installer {
 
@@ -48,9 +46,7 @@ const std::locale &regionalLocale() {
 }
 
 std::string timeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localNow();
     std::ostringstream out;
     out.imbue(regionalLocale());
     out << std::put_time(&local, "%x") << '-' << std::put_time(&local, "%X");
@@ -70,59 +66,6 @@ void giveUp(const std::string &path, int error) {
     logSettings().LOG__ON = false;
 }
 
-// The log opened for appending, never through a link planted at its name and never a file
-// of another user's or anything but a regular file (a FIFO would hold the run); whether
-// this call created it. -1 with errno set when it cannot be.
-int openLog(const std::string &path, bool &created) {
-    created = false;
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        created = fd >= 0;
-    }
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-        close(fd);
-        errno = EPERM;
-        return -1;
-    }
-    return fd;
-}
-
-bool writeText(int fd, const std::string &text) {
-    const char *data = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Appends the entry; its size afterwards, or -1 with errno set.
-long long writeEntry(const std::string &path, const std::string &entry) {
-    bool created = false;
-    const int fd = openLog(path, created);
-    if (fd < 0) return -1;
-    std::string text;
-    if (created) {
-        for (const char *line : kHeader) text += std::string(line) + kLineEnd;
-    }
-    text += entry + kLineEnd;
-    struct stat info {};
-    const bool ok = writeText(fd, text) && fstat(fd, &info) == 0;
-    const int error = errno;
-    if (close(fd) != 0 || !ok) {
-        errno = ok ? errno : error;
-        return -1;
-    }
-    return static_cast<long long>(info.st_size);
-}
-
 std::vector<std::string> linesOf(const std::string &path) {
     std::ifstream file(path, std::ios::binary);
     std::vector<std::string> lines;
@@ -134,10 +77,9 @@ std::vector<std::string> linesOf(const std::string &path) {
     return lines;
 }
 
-// Removes the oldest entries, those right after the first line, through a new file of a
-// name no one can guess renamed over the log; any error leaves the file as it was.
+// Removes the oldest entries, those right after the first line; any error leaves the
+// file as it was.
 void trim(const std::string &path, std::int32_t lines) {
-    std::string temporary;
     try {
         std::vector<std::string> kept = linesOf(path);
         const std::size_t removed =
@@ -145,16 +87,9 @@ void trim(const std::string &path, std::int32_t lines) {
         kept.erase(kept.begin() + 1, kept.begin() + 1 + static_cast<long>(removed));
         std::string text;
         for (const std::string &line : kept) text += line + kLineEnd;
-        temporary = path + ".XXXXXX";
-        const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0) {
-            temporary.clear();
-            return;
-        }
-        const bool written = writeText(fd, text);
-        if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+        replaceLog(path, text);
     } catch (const std::exception &) {
-        if (!temporary.empty()) unlink(temporary.c_str());
+        // The file stays as it was.
     }
 }
 
@@ -189,7 +124,9 @@ void _LOG(std::int32_t DBG, std::string INFO) noexcept {
         for (char &c : INFO) {
             if (c == '\x1a' || c == '\0') c = '@';
         }
-        const long long size = writeEntry(settings.LOG_FILE, timeStamp() + "-" + INFO);
+        std::string header;
+        for (const char *line : kHeader) header += std::string(line) + kLineEnd;
+        const long long size = appendToLog(settings.LOG_FILE, header, timeStamp() + "-" + INFO + kLineEnd);
         if (size < 0) {
             giveUp(settings.LOG_FILE, errno);
             return;
