@@ -55,10 +55,13 @@ private:
 };
 
 // Looks for the printer on the USB bus: vendor 0483 with product 5720 (printer class) or
-// 5740 (virtual COM port); the first match in the bus's enumeration order (device names
-// sorted, as sysfs lists them) wins. For 5740, COMPort receives the device node of the
-// serial port its CDC-ACM interface created (for example /dev/ttyACM0), when there is
+// 5740 (virtual COM port); the first match in the system's enumeration order wins. For
+// 5740, COMPort receives the name of the serial port the device created, when there is
 // one; otherwise, and for 5720, it is empty. True when the printer is attached.
+//   Linux (linux/usb_detect.cpp): the devices sysfs lists, in the order of their names;
+//     the port is the tty node of its CDC-ACM interface (for example /dev/ttyACM0).
+//   Windows (win32/usb_detect.cpp): SetupAPI's present devices of all classes by their
+//     first hardware id; the port is the "PortName" of the device's hardware key (COM5).
 bool USBDetect_MTXR410(std::string &COMPort);
 
 }  // namespace configurator

@@ -1,8 +1,7 @@
 #include "printer_presence.h"
 
-#include <sys/stat.h>
-
 #include "config_functions.h"
+#include "serial_port_presence.h"
 #include "tool_binding.h"
 
 namespace configurator {
@@ -54,8 +53,7 @@ public:
     SerialPresence(binding::PrinterChoice printer, std::string node)
         : printer_(std::move(printer)), node_(std::move(node)) {}
     Sighting look(std::optional<binding::PrinterHandle>) override {
-        struct stat st{};
-        return {stat(node_.c_str(), &st) == 0, printer_, "MTX-R410 Conectada Serial " + printer_.name};
+        return {serialPortPresent(node_), printer_, "MTX-R410 Conectada Serial " + printer_.name};
     }
 
 private:

@@ -33,7 +33,7 @@ std::unique_ptr<PrinterPresence> usbPresence();
 // The printer the --printer option names: USB detection for usb; for a network printer,
 // while the monitor holds a session, present exactly while that session has a connection
 // (connecting it again once when it has none), and without one, while a connection to
-// the printer succeeds; for a serial line, while its device node exists.
+// the printer succeeds; for a serial line, while the system has its port.
 std::unique_ptr<PrinterPresence> presenceOf(const ostrel::binding::PrinterChoice &printer);
 
 }  // namespace configurator

@@ -1,6 +1,7 @@
 // A file that the configurator sends only when it is a regular file: "Cupom.txt" beside
-// the program. A FIFO of that name would block the window until someone wrote to it, and
-// a device would be read for ever, so anything else counts as no file.
+// the program. A FIFO or a device of that name would block the window or be read for
+// ever, so anything else counts as no file. Linux: linux/regular_file.cpp; Windows:
+// win32/regular_file.cpp.
 #pragma once
 
 #include <string>
@@ -15,13 +16,16 @@ public:
     RegularFile(const RegularFile &) = delete;
     RegularFile &operator=(const RegularFile &) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
-    // A path naming the open file itself: whoever opens it reads the file checked here,
-    // even when something else has taken its name meanwhile.
+    bool isOpen() const { return open_; }
+    // A path that the SDK opens the file checked here by. On Linux it names the open file
+    // itself, even when something else has taken its name meanwhile; on Windows, where
+    // the file stays open without sharing deletion or writing, it is the path itself.
     std::string openPath() const;
 
 private:
-    int fd_ = -1;
+    bool open_ = false;
+    long long handle_ = -1;  // a descriptor on Linux, a HANDLE's value on Windows
+    std::string path_;
 };
 
 }  // namespace configurator

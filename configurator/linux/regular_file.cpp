@@ -6,7 +6,7 @@
 
 namespace configurator {
 
-RegularFile::RegularFile(const std::string &path) {
+RegularFile::RegularFile(const std::string &path) : path_(path) {
     // Looking first spares a device the side effects of an open; the check on the open
     // descriptor is the one that counts.
     struct stat named{};
@@ -18,13 +18,14 @@ RegularFile::RegularFile(const std::string &path) {
         close(fd);
         return;
     }
-    fd_ = fd;
+    handle_ = fd;
+    open_ = true;
 }
 
 RegularFile::~RegularFile() {
-    if (fd_ >= 0) close(fd_);
+    if (open_) close(static_cast<int>(handle_));
 }
 
-std::string RegularFile::openPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+std::string RegularFile::openPath() const { return "/proc/self/fd/" + std::to_string(handle_); }
 
 }  // namespace configurator
