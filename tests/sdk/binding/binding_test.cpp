@@ -1,12 +1,23 @@
-// The tools' handle-based entry points over loopback TCP and a pseudo-terminal: what each
-// call sends, which handle is live, what a re-open leaves behind, the drawer status.
+// The tools' handle-based entry points over loopback TCP and a serial line (a
+// pseudo-terminal on Linux, the virtual printer's COM port on Windows): what each call
+// sends, which handle is live, what a re-open leaves behind, the drawer status.
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <windows.h>
+#else
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -16,7 +27,9 @@
 #include <gtest/gtest.h>
 
 #include "fake_printer.h"
+#ifndef _WIN32
 #include "pty_line.h"
+#endif
 #include "test_log.h"
 #include "tool_binding.h"
 
@@ -25,13 +38,46 @@ namespace {
 
 using test::Bytes;
 using test::FakePrinter;
+#ifndef _WIN32
 using test::PtyLine;
+#endif
 
 const Bytes kDrawerStatusRequest = {0x10, 0x04, 0x01};
 // Type-1 status bytes: bits 1 and 4 always set, bit 2 while the drawer is shut.
 const Bytes kDrawerShut = {0x16};
 const Bytes kDrawerOpened = {0x12};
 
+#ifdef _WIN32
+// This process's TCP connections to port 9100 of `address` (the fake printer's own
+// sockets live in this process too, but on the other end of each connection). Wine
+// reports no owner (0) for any connection; the fake printer's loopback address is this
+// test's alone.
+int connectionsTo(const std::string &address) {
+    in_addr peer{};
+    inet_pton(AF_INET, address.c_str(), &peer);
+    ULONG size = 0;
+    GetExtendedTcpTable(nullptr, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
+    std::string buffer(size, '\0');
+    auto *table = reinterpret_cast<MIB_TCPTABLE_OWNER_PID *>(buffer.data());
+    if (GetExtendedTcpTable(table, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_ALL, 0) != NO_ERROR) return -1;
+    int count = 0;
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const MIB_TCPROW_OWNER_PID &row = table->table[i];
+        const bool ours = row.dwOwningPid == GetCurrentProcessId() || row.dwOwningPid == 0;
+        count += ours && row.dwRemoteAddr == peer.s_addr && ntohs(static_cast<u_short>(row.dwRemotePort)) == 9100 &&
+                         row.dwState == MIB_TCP_STATE_ESTAB
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
+
+int openDescriptors() {
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    return static_cast<int>(handles);
+}
+#else
 // This process's TCP connections to port 9100 of `address`. The fake printer's own
 // sockets live in this process too, so a plain descriptor count would race with it.
 int connectionsTo(const std::string &address) {
@@ -67,6 +113,7 @@ int openDescriptors() {
     closedir(dir);
     return count - 1;  // the one opendir holds
 }
+#endif
 
 PrinterHandle openNetwork(const FakePrinter &printer) {
     return POS_Port_OpenA(printer.address().c_str(), kPortNetwork, 0, 0);
@@ -79,7 +126,7 @@ protected:
 
 TEST_F(Binding, NetworkSession_SendsEachCallsBytes) {
     FakePrinter printer;
-    const std::string file = "/tmp/binding-send-file.bin";
+    const std::string file = (std::filesystem::temp_directory_path() / "binding-send-file.bin").string();
     std::ofstream(file, std::ios::binary) << "\x1b@file";
     const PrinterHandle handle = openNetwork(printer);
     ASSERT_GT(handle, 0);
@@ -252,6 +299,30 @@ INSTANTIATE_TEST_SUITE_P(Replies, BindingStatus,
                                            StatusCase{"PaperEndPassesThrough", {0x72}, QPaperSensor, 1}),
                          [](const ::testing::TestParamInfo<StatusCase> &row) { return std::string(row.param.name); });
 
+#ifdef _WIN32
+// The virtual printer's COM port: the drawer pulse opens its drawer, the status reads it
+// open, and it reads shut once the printer has closed it again; a re-open leaks nothing.
+TEST_F(Binding, SerialSession_PulsesTheDrawerAndReadsItsSensor) {
+    const char *com = std::getenv("OSTREL_VP_COM");
+    if (com == nullptr) GTEST_SKIP() << "run through with_virtual_printer.sh";
+    const std::string name = std::string(com) + ":19200,N,8,1";
+    const PrinterHandle handle = POS_Port_OpenA(name.c_str(), kPortSerial, 0, 0);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(POS_Status_RTQueryTypeStatus(handle, QPrinterStatus), kDrawerClosed);
+    EXPECT_EQ(POS_Control_CashDraw(handle, 1, 5, 5), 0);
+    EXPECT_EQ(POS_Status_RTQueryTypeStatus(handle, QPrinterStatus), kDrawerOpen);
+    int status = kDrawerOpen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (status != kDrawerClosed && std::chrono::steady_clock::now() < deadline) {
+        status = POS_Status_RTQueryTypeStatus(handle, QPrinterStatus);
+    }
+    EXPECT_EQ(status, kDrawerClosed);
+
+    const int handles = openDescriptors();
+    for (int i = 0; i < 5; ++i) ASSERT_GT(POS_Port_OpenA(name.c_str(), kPortSerial, 0, 0), 0);
+    EXPECT_EQ(openDescriptors(), handles);
+}
+#else
 // A pseudo-terminal as the serial printer: the line takes the name's settings.
 TEST_F(Binding, SerialSession_SetsTheLineAndTalksOverIt) {
     PtyLine line;
@@ -284,6 +355,7 @@ TEST_F(Binding, SerialReopen_LeaksNoDescriptor) {
     for (int i = 0; i < 5; ++i) ASSERT_GT(POS_Port_OpenA(name.c_str(), kPortSerial, 0, 0), 0);
     EXPECT_EQ(openDescriptors(), descriptors);
 }
+#endif
 
 }  // namespace
 }  // namespace ostrel::binding

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "binding/port_name.h"
+#include "binding/serial_device.h"
 #include "printer_option.h"
 
 namespace ostrel::binding {
@@ -19,7 +20,7 @@ struct NameCase {
 
 std::ostream &operator<<(std::ostream &out, const NameCase &c) { return out << c.type << " \"" << c.name << '"'; }
 
-SerialPort serial(const char *device, int speed = 9600, char parity = 'N', int dataBits = 8, int stopBits = 1) {
+SerialPort serial(const std::string &device, int speed = 9600, char parity = 'N', int dataBits = 8, int stopBits = 1) {
     return SerialPort{device, speed, parity, dataBits, stopBits};
 }
 
@@ -31,10 +32,10 @@ TEST_P(PortNames, ReadAsTheTypeSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Serial, PortNames,
-    ::testing::Values(NameCase{"COM1:9600,N,8,1", kPortSerial, serial("/dev/ttyS0")},
-                      NameCase{"COM3:19200,E,7,2", kPortSerial, serial("/dev/ttyS2", 19200, 'E', 7, 2)},
-                      NameCase{"com2:115200,o,8,1", kPortSerial, serial("/dev/ttyS1", 115200, 'O')},
-                      NameCase{"COM1", kPortSerial, serial("/dev/ttyS0")},
+    ::testing::Values(NameCase{"COM1:9600,N,8,1", kPortSerial, serial(comPortDevice(1))},
+                      NameCase{"COM3:19200,E,7,2", kPortSerial, serial(comPortDevice(3), 19200, 'E', 7, 2)},
+                      NameCase{"com2:115200,o,8,1", kPortSerial, serial(comPortDevice(2), 115200, 'O')},
+                      NameCase{"COM1", kPortSerial, serial(comPortDevice(1))},
                       NameCase{"/dev/ttyACM0:9600,N,8,1", kPortSerial, serial("/dev/ttyACM0")},
                       NameCase{"/dev/ttyUSB1:300,N,8,2", kPortSerial, serial("/dev/ttyUSB1", 300, 'N', 8, 2)},
                       // A path with colons of its own and no line settings.
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"lpt:1", std::nullopt}, OptionCase{"", std::nullopt}));
 
 TEST(PrinterChoices, SerialDeviceAndNetworkEndpoint) {
-    EXPECT_EQ(serialDeviceOf({"COM3:9600,N,8,1", kPortSerial}), "/dev/ttyS2");
+    EXPECT_EQ(serialDeviceOf({"COM3:9600,N,8,1", kPortSerial}), comPortDevice(3));
     EXPECT_EQ(serialDeviceOf({"/dev/ttyUSB0", kPortSerial}), "/dev/ttyUSB0");
     EXPECT_EQ(serialDeviceOf({"KX-USB1", kPortUsb}), std::nullopt);
     const auto endpoint = networkEndpointOf({"printer.local:9101", kPortNetwork});
