@@ -41,10 +41,12 @@ std::wstring logPath() {
     return std::wstring(folder, n) + kLogFileName;
 }
 
-// A plain file on a disk: no folder, no link or junction, no device or pipe.
+// A plain file on a disk: no folder, no link or junction, no device or pipe, and no file
+// with a second name (a hard link made at the log's name writes into someone's file).
 bool isPlainFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION &info) {
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) return false;
-    return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+    return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0 &&
+           info.nNumberOfLinks == 1;
 }
 
 // The temporary folder may be shared: the path must still name the held file itself, a

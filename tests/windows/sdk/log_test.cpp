@@ -1,10 +1,11 @@
-// The log in the temporary folder: its place and line format, a folder planted under its
-// name, and the size limit.
+// The log in the temporary folder: its place and line format, a folder or a hard link
+// planted under its name, and the size limit.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -66,6 +67,29 @@ TEST(WindowsLog, AFolderUnderTheLogsName_IsNotWrittenThrough) {
     EXPECT_EQ(entries, 2);  // "." and ".." only
     SetEnvironmentVariableA("TMP", base);
     SetEnvironmentVariableA("TEMP", base);
+}
+
+// A second name for another file, planted where the log would be: that file is neither
+// written nor emptied, however large.
+TEST(WindowsLog, AHardLinkAtTheLogsName_IsRefusedAndItsFileKept) {
+    char base[MAX_PATH + 1];
+    GetTempPathA(sizeof base, base);
+    const std::string folder = std::string(base) + "linked";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string victim = folder + "\\victim.dat";
+    const std::string content(MAXLOGFILESIZE + 100, 'v');
+    std::ofstream(victim, std::ios::binary) << content;
+    ASSERT_TRUE(CreateHardLinkA((folder + "\\kvexLog.log").c_str(), victim.c_str(), nullptr));
+    ASSERT_TRUE(SetEnvironmentVariableA("TMP", folder.c_str()));
+    ASSERT_TRUE(SetEnvironmentVariableA("TEMP", folder.c_str()));
+    DoLog("into the link", 13);
+    DoLog("and again", 9);
+    SetEnvironmentVariableA("TMP", base);
+    SetEnvironmentVariableA("TEMP", base);
+    std::ifstream in(victim, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept.size(), content.size());
+    EXPECT_EQ(kept, content);
 }
 
 }  // namespace
