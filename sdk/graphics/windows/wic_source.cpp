@@ -4,6 +4,7 @@
 #include <wincodec.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -68,6 +69,45 @@ private:
     int next_ = 0;
 };
 
+std::uint32_t bigEndian32(const std::uint8_t *p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+std::uint32_t crc32Of(const std::uint8_t *data, std::size_t n) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The imaging component reads past a bad checksum and a missing end, and reports a
+// giant header only as a failure: the chunks are walked first, so that a PNG is damaged
+// or too large here exactly when it is on Linux.
+Problem pngChunksProblem(const std::vector<std::uint8_t> &png) {
+    std::size_t at = 8;  // after the signature, which the caller has matched
+    bool header = false;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = bigEndian32(&png[at]);
+        if (length > 0x7FFFFFFFu || length > png.size() - at - 12) return Problem::Damaged;
+        const std::uint8_t *type = &png[at + 4];
+        if (crc32Of(type, length + 4) != bigEndian32(&png[at + 8 + length])) return Problem::Damaged;
+        if (!header) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return Problem::Damaged;
+            const std::uint32_t width = bigEndian32(type + 4);
+            const std::uint32_t height = bigEndian32(type + 8);
+            if (width > static_cast<std::uint32_t>(kMaxSourceWidth) || height > static_cast<std::uint32_t>(kMaxSourceWidth)) {
+                return Problem::TooLarge;
+            }
+            header = true;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) return Problem::None;
+        at += 12 + length;
+    }
+    return Problem::Damaged;
+}
+
 std::unique_ptr<RowSource> decode(ByteInput &input, const GUID &container, const char *kind, Problem &problem) {
     problem = Problem::None;
     const std::uint64_t size = input.size();
@@ -79,6 +119,10 @@ std::unique_ptr<RowSource> decode(ByteInput &input, const GUID &container, const
     if (!input.readAt(0, bytes.data(), bytes.size())) {
         problem = Problem::CannotRead;
         return nullptr;
+    }
+    if (IsEqualGUID(container, GUID_ContainerFormatPng)) {
+        problem = pngChunksProblem(bytes);
+        if (problem != Problem::None) return nullptr;
     }
 
     ComScope com;

@@ -1,8 +1,10 @@
 // The image functions against a printer stand-in on loopback: the bytes they send (the
 // justification, then raster bit images in bands), the dot density they print for a grey,
 // and the result codes of bad arguments and bad files, which send nothing.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <string>
@@ -307,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"PngWiderThanSources", [] { return pngDeclaring(70000, 8); }, -8},
         FileCase{"JpegCutInScan", [] { auto jpg = jpegBytes(gradient(64, 64, 3)); return cut(jpg, jpg.size() * 2 / 3); }, -7},
         FileCase{"JpegCutInHeader", [] { return cut(jpegBytes(gradient(64, 64, 1)), 40); }, -7},
+#ifndef _WIN32  // the Windows imaging component writes no progressive JPEG
         FileCase{"ProgressiveJpegCut", [] { auto jpg = jpegBytes(gradient(64, 64, 3), {95, true, 0}); return cut(jpg, jpg.size() - 100); }, -7},
+#endif
         FileCase{"BmpRowsCut", [] { auto bmp = bmpWith([](BmpFile &) {}); return cut(bmp, bmp.size() - 10); }, -7},
         FileCase{"BmpRowsOffsetPastEnd", [] { return bmpWith([](BmpFile &f) { f.header.bfOffBits = 1 << 20; }); }, -7},
         FileCase{"BmpHeightLies", [] { return bmpWith([](BmpFile &f) { f.header.biHeight = 4000; }); }, -7},
@@ -332,10 +336,12 @@ TEST_F(ImagePrint, FileArgumentsAreCheckedInOrderBeforeTheFileIsOpened) {
 // A folder or a FIFO is no picture file; opening the FIFO must not hang on a writer.
 TEST_F(ImagePrint, FolderAndFifoAreRefusedAsUnreadable) {
     EXPECT_EQ(POS_Output_PrintImageFile("/tmp", 0, 0, 0), -5);
+#ifndef _WIN32
     const std::string fifo = "/tmp/picture-fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(POS_Output_PrintImageFile(fifo.c_str(), 0, 0, 0), -5);
     unlink(fifo.c_str());
+#endif
     EXPECT_TRUE(sent().empty());
 }
 
