@@ -1,5 +1,5 @@
-// The driver installer's window: the installation terms, the box that accepts them, and
-// the buttons that install or leave.
+// The driver installer's window on Qt, built from its description (window_description.h):
+// the installation terms, the box that accepts them, and the buttons that install or leave.
 #pragma once
 
 #include <QWidget>
@@ -7,9 +7,6 @@
 #include "platform/driver_platform.h"
 
 class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace varaset {
@@ -27,14 +24,10 @@ public:
 
 private:
     const DriverPlatform &platform_;
-    QGroupBox *GroupBox1;
-    QPlainTextEdit *Memo1;
-    QCheckBox *CB_IAgree;
-    QLabel *Label1;
-    QPushButton *BtnInstalar;
-    QPushButton *BntCancelar;
-    QLabel *Image1;
-    QLabel *Image2;
+    // The controls the handlers use; the others are found by name (window_description.h).
+    QCheckBox *CB_IAgree = nullptr;
+    QPushButton *BtnInstalar = nullptr;
+    QPushButton *BntCancelar = nullptr;
 };
 
 // A text of the installation as a dialog shows it: Qt breaks lines at LF alone.
