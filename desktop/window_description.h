@@ -70,6 +70,8 @@ struct Window {
     int clientWidth, clientHeight;
     const Rgb *background = nullptr;  // null: the system's window colour
     std::span<const Control> controls{};
+    // The system's desktop colour where the system has one, `background` otherwise.
+    bool desktopBackground = false;
 };
 
 // The control named `name` in `window`, or null.

@@ -6,6 +6,7 @@
 
 #include "colours.h"
 #include "event_loop.h"
+#include "qt_window_kit.h"
 #include "u_warning.h"
 #include "window_description.h"
 
@@ -18,22 +19,6 @@ namespace look = description;
 
 QColor colourOf(look::Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
-void applyFont(QWidget &widget, const look::Font &font) {
-    QFont qfont = widget.font();
-    if (font.family != nullptr) qfont.setFamily(QString::fromUtf8(font.family));
-    qfont.setBold(font.bold);
-    qfont.setItalic(font.italic);
-    qfont.setPixelSize(font.pixelHeight);
-    widget.setFont(qfont);
-}
-
-void place(QWidget &widget, const look::Control &control) {
-    widget.setObjectName(QString::fromUtf8(control.name));
-    const look::Geometry &g = control.geometry;
-    widget.setGeometry(g.x, g.y, g.width, g.height);
-    applyFont(widget, control.font);
-}
-
 }  // namespace
 
 TF_Gaveta::TF_Gaveta(DrawerPrinter &printer, desktop::Clock &clock, const binding::PrinterChoice &port,
@@ -41,20 +26,12 @@ TF_Gaveta::TF_Gaveta(DrawerPrinter &printer, desktop::Clock &clock, const bindin
     : QWidget(parent),
       printer_(printer),
       clock_(clock),
-      Button1(new QPushButton(QString::fromUtf8(look::kButton1.text), this)),
-      Label1(new QLabel(QString::fromUtf8(look::kLabel1.text), this)),
       T_Status_Printer(clock.createTimer(desktop::Milliseconds(kWatchIntervalMs))) {
-    setObjectName(QString::fromUtf8(look::kGaveta.name));
-    setWindowTitle(QString::fromUtf8(look::kGaveta.caption));
-    setFixedSize(look::kGaveta.clientWidth, look::kGaveta.clientHeight);
-    desktop::setBackground(*this, colourOf(look::kGaveta.background));
-
-    place(*Button1, look::kButton1);
+    desktop::qt::applyWindow(*this, look::kGaveta);
+    desktop::qt::createWidgets(*this, look::kGaveta);
+    Button1 = desktop::qt::widget<QPushButton>(*this, look::kButton1);
+    Label1 = desktop::qt::widget<QLabel>(*this, look::kLabel1);
     connect(Button1, &QPushButton::clicked, this, &TF_Gaveta::Button1Click);
-
-    place(*Label1, look::kLabel1);
-    desktop::setTextColour(*Label1, colourOf(look::kLabel1Found));
-    Label1->hide();
 
     T_Status_Printer->setOnTimer([this] { T_Status_PrinterTimer(); });
     FormCreate(port);

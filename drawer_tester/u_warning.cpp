@@ -7,6 +7,7 @@
 #include <QShowEvent>
 
 #include "colours.h"
+#include "qt_window_kit.h"
 #include "window_description.h"
 
 namespace tillbell {
@@ -35,17 +36,12 @@ TF_Warning::TF_Warning(DrawerPrinter &printer, desktop::Clock &clock, desktop::T
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       printer_(printer),
       watch_(watch),
-      L_Warning(new QLabel(QString::fromUtf8(look::kLWarning.text), this)),
       Timer1(clock.createTimer(desktop::Milliseconds(kBlinkIntervalMs))) {
-    setObjectName(QString::fromUtf8(look::kWarning.name));
-    setFixedSize(look::kWarning.clientWidth, look::kWarning.clientHeight);
-    desktop::setBackground(*this, colourOf(look::kWarning.background));
-
-    L_Warning->setObjectName(QString::fromUtf8(look::kLWarning.name));
-    L_Warning->setGeometry(rect());
+    desktop::qt::applyWindow(*this, look::kWarning);
+    desktop::qt::createWidgets(*this, look::kWarning);
+    L_Warning = desktop::qt::widget<QLabel>(*this, look::kLWarning);
     L_Warning->setAlignment(Qt::AlignCenter);
     L_Warning->setFont(warningFont());
-    desktop::setTextColour(*L_Warning, colourOf(look::kWarningText));
 
     Timer1->setOnTimer([this] { Timer1Timer(); });
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "event_loop.h"
+#include "win32/window_kit.h"
 #include "window_description.h"
 
 namespace tillbell::win32 {
@@ -10,61 +11,19 @@ namespace tillbell::win32 {
 namespace {
 
 namespace look = description;
-
-std::wstring widen(const char *utf8) {
-    if (utf8 == nullptr) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), n);
-    wide.resize(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
-    return wide;
-}
-
-COLORREF colourOf(look::Rgb rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
+using desktop::win32::colourOf;
+using desktop::win32::fontOf;
+using desktop::win32::ownerOf;
+using desktop::win32::widen;
 
 HBRUSH backgroundOf(const look::Window &window) {
-    return window.desktopColour ? CreateSolidBrush(GetSysColor(COLOR_DESKTOP)) : CreateSolidBrush(colourOf(window.background));
+    return window.desktopBackground ? CreateSolidBrush(GetSysColor(COLOR_DESKTOP)) : CreateSolidBrush(colourOf(*window.background));
 }
 
-HFONT fontOf(const look::Font &font) {
-    const std::wstring family = font.family != nullptr ? widen(font.family) : L"MS Shell Dlg 2";
-    return CreateFontW(-font.pixelHeight, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic ? TRUE : FALSE, FALSE,
-                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, family.c_str());
-}
-
-HWND createControl(const wchar_t *kind, DWORD style, const look::Control &control, HWND parent, HFONT font) {
-    const look::Geometry &g = control.geometry;
-    HWND made = CreateWindowExW(0, kind, widen(control.text).c_str(), WS_CHILD | style, g.x, g.y, g.width, g.height, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+HWND createControl(DWORD extraStyle, const look::Window &window, const look::Control &control, HWND parent, HFONT font) {
+    HWND made = desktop::win32::createControl(parent, window, control, font);
+    SetWindowLongPtrW(made, GWL_STYLE, GetWindowLongPtrW(made, GWL_STYLE) | static_cast<LONG_PTR>(extraStyle));
     return made;
-}
-
-// Registers the window class named in the description, once.
-bool registerClass(const look::Window &window, WNDPROC procedure) {
-    const std::wstring name = widen(window.className);
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(GetModuleHandleW(nullptr), name.c_str(), &existing)) return true;
-    WNDCLASSEXW kind{};
-    kind.cbSize = sizeof kind;
-    kind.lpfnWndProc = procedure;
-    kind.hInstance = GetModuleHandleW(nullptr);
-    kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    kind.lpszClassName = name.c_str();
-    return RegisterClassExW(&kind) != 0;
-}
-
-// The object behind a window, stored when it is created.
-template <typename Owner>
-Owner *ownerOf(HWND window, UINT message, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto *owner = static_cast<Owner *>(reinterpret_cast<CREATESTRUCTW *>(l)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
-        return owner;
-    }
-    return reinterpret_cast<Owner *>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 }  // namespace
@@ -86,7 +45,7 @@ GavetaWindow::~GavetaWindow() {
 }
 
 bool GavetaWindow::create(const ostrel::binding::PrinterChoice &port, int show) {
-    if (!registerClass(look::kGaveta, &GavetaWindow::procedure)) return false;
+    if (!desktop::win32::registerClass(look::kGaveta.className, &GavetaWindow::procedure)) return false;
     background_ = backgroundOf(look::kGaveta);
     buttonFont_ = fontOf(look::kButton1.font);
     labelFont_ = fontOf(look::kLabel1.font);
@@ -97,8 +56,8 @@ bool GavetaWindow::create(const ostrel::binding::PrinterChoice &port, int show) 
                               CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
                               nullptr, GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) return false;
-    button_ = createControl(L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, look::kButton1, window_, buttonFont_);
-    label_ = createControl(L"STATIC", SS_LEFT, look::kLabel1, window_, labelFont_);
+    button_ = createControl(0, look::kGaveta, look::kButton1, window_, buttonFont_);
+    label_ = createControl(0, look::kGaveta, look::kLabel1, window_, labelFont_);
     formCreate(printer_, port, *this);
     ShowWindow(window_, show);
     UpdateWindow(window_);
@@ -169,14 +128,14 @@ WarningWindow::~WarningWindow() {
 }
 
 bool WarningWindow::create() {
-    if (!registerClass(look::kWarning, &WarningWindow::procedure)) return false;
+    if (!desktop::win32::registerClass(look::kWarning.className, &WarningWindow::procedure)) return false;
     background_ = backgroundOf(look::kWarning);
     font_ = fontOf(look::kLWarning.font);
     window_ = CreateWindowExW(WS_EX_TOPMOST, widen(look::kWarning.className).c_str(), widen(look::kWarning.name).c_str(),
                               WS_POPUP, 0, 0, look::kWarning.clientWidth, look::kWarning.clientHeight, nullptr, nullptr,
                               GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) return false;
-    label_ = createControl(L"STATIC", WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, look::kLWarning, window_, font_);
+    label_ = createControl(SS_CENTER | SS_CENTERIMAGE, look::kWarning, look::kLWarning, window_, font_);
     return true;
 }
 
