@@ -79,6 +79,7 @@ void Installer::Des_Install() {
         modeWord_ = "Desinstalação";
         const std::string installed = canonicalFolder(options_.arguments.front(), platform_.separator);
         if (platform_.files.folderExists(installed)) {
+            const bool primaryWaits = options_.unattended && options_.primaryWaitsForCopy;
             const bool secondary = !options_.copyFolder.empty() && SOURCEDIR == canonicalFolder(options_.copyFolder, platform_.separator);
             if (!secondary) {
                 // The primary copy, in the installed folder: a copy elsewhere removes it. Its
@@ -92,7 +93,7 @@ void Installer::Des_Install() {
                 }
                 std::vector<std::string> copyArguments = options_.copyArguments;
                 copyArguments.insert(copyArguments.end(), {"--copy-folder", folder});
-                if (options_.unattended) waitForCopy(copy, installed, copyArguments);
+                if (primaryWaits) waitForCopy(copy, installed, copyArguments);
                 // The copy keeps this program's rights: it removes what this program installed.
                 if (!actions_.Exec(copy, installed, "", false, false, copyArguments)) {
                     platform_.files.deleteFolder(folder);
@@ -105,13 +106,13 @@ void Installer::Des_Install() {
             }
             // The secondary copy waits for the primary to be gone. It looks for the primary's
             // own program file: other programs of the same name are no concern of this run.
-            // Unattended, the primary waits for this copy instead; Linux deletes the file and
+            // When the primary waits for this copy instead, the system deletes the file and
             // folder of a running program all the same.
             const std::string primary = installed + platform_.separator + program;
-            for (int pass = 0; pass < 20 && !options_.unattended; ++pass) {
+            for (int pass = 0; pass < 20 && !primaryWaits; ++pass) {
                 if (TASK_EXIST(primary) > 0) clock_.sleep(desktop::Milliseconds(100));
             }
-            if (!options_.unattended && TASK_EXIST(primary) > 0) {
+            if (!primaryWaits && TASK_EXIST(primary) > 0) {
                 view_.showMessage("Falha na finalização da cópia primária de " + program);
                 endProgram(true);
             }
@@ -224,7 +225,7 @@ void Installer::Uninstall() {
     _LOG(2, "->Uninstall....");
     view_.setBusy(true);
     TARGETDIR = SOURCEDIR;
-    const std::unique_ptr<OpenFolder> package = openFolder(SOURCEDIR);
+    std::unique_ptr<OpenFolder> package = openFolder(SOURCEDIR);
     SetBG(10);
     std::exception_ptr failure;
     try {
@@ -240,6 +241,8 @@ void Installer::Uninstall() {
         SetBG(60);
         actions_.Do_Execs(Mode::Uninstall, *package, system());
         SetBG(70);
+        // The folder is let go before it goes: Windows deletes no folder held open.
+        package.reset();
         actions_.DelDir(TARGETDIR);
         SetBG(75);
         registration_.Uninstall_KeyRemove(state_.PACOTE);

@@ -29,6 +29,10 @@ struct RunOptions {
     std::string baseFolder;                  // the base folder to propose, empty for the default
     bool unattended = false;                 // no one at the screen: a removal's primary waits for its copy
     std::string copyFolder;                  // given to a removal's copy: the private folder it runs from
+    // Unattended, the primary runs the copy to its end and ends with its status, where the
+    // system deletes the file of a running program (Linux). Where it does not (Windows),
+    // the copy waits for the primary to end, as in a windowed run.
+    bool primaryWaitsForCopy = true;
 };
 
 class Installer {
