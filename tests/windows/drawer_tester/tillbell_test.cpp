@@ -153,6 +153,36 @@ TEST_F(TillbellTest, AbrirGaveta_PulsesTheDrawerAndTheWarningShowsUntilItCloses)
     EXPECT_TRUE(has("POS_Control_CashDraw() Kvex_serial_write() Success!"));
 }
 
+// Without Ostrel.dll beside it the program does not start: the system's loader stops it
+// before any window, with its own "DLL not found" status.
+TEST(TillbellAlone, WithoutTheSdkLibrary_TheSystemRefusesToStartIt) {
+    wchar_t base[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, base);
+    const std::wstring folder = std::wstring(base) + L"tillbell-alone";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring program = folder + L"\\Tillbell.exe";
+    ASSERT_TRUE(CopyFileW(besideThisProgram(L"Tillbell.exe").c_str(), program.c_str(), FALSE));
+    std::wstring command = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // The loader refuses either at the start (Wine) or in the new process (Windows).
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                       &process)) {
+        ASSERT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+        DWORD exitCode = 0;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        EXPECT_EQ(exitCode, 0xC0000135u);  // STATUS_DLL_NOT_FOUND
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    }
+    EXPECT_EQ(FindWindowW(widen(look::kGaveta.className).c_str(), nullptr), nullptr);
+    DeleteFileW(program.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(TillbellTest, NoPrinter_TheLabelSaysSoInRed) {
     // Nothing listens on port 9100 of this address.
     HWND main = start("net:127.0.0.254");
