@@ -15,8 +15,9 @@ public:
 };
 
 // Runs AExe with the arguments AParams (each passed as it stands, no shell) and returns its
-// exit code; a program ended by a signal gives -1. A program that cannot be started
-// raises StartError.
+// exit code; on Linux a program ended by a signal gives -1, on Windows the arguments are
+// quoted into the program's command line (windows/command_line.h). A program that cannot
+// be started raises StartError.
 std::int32_t ExecCmd(const std::string &AExe, const std::vector<std::string> &AParams);
 
 }  // namespace varaset

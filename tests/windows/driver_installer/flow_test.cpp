@@ -17,6 +17,7 @@
 #include "exec_cmd.h"
 #include "installation.h"
 #include "stand_in_calls.h"
+#include "win32/window_kit.h"
 #include "windows/command_line.h"
 #include "windows/is_win64.h"
 #include "windows/windows_driver_platform.h"
@@ -237,13 +238,33 @@ TEST(DriverInstallerIsWin64, ASixtyFourBitProgramIsNotUnderThe32BitLayer) {
     EXPECT_FALSE(IsWin64());
 }
 
+// The package's port script under the system's own script host: the port the printer is
+// added on must be one that Windows lists.
+TEST(DriverInstallerPortScript, AnswersWhetherTheLocalPortExists) {
+    wchar_t windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::string cscript = desktop::win32::narrow(windows) + "\\System32\\cscript.exe";
+    const std::string script = test::besideThisProgram("Driver\\prnport.vbs");
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {{"-a", "-r", "LPT1:"}, 0}, {{"-a", "-r", "lpt2:"}, 0},  {{"-a", "-r", "LPT9:"}, 2},
+        {{"-a", "-r", "..\\LPT1:"}, 1}, {{"-a"}, 1}, {{"-r", "LPT1:"}, 1}, {{"-x"}, 1},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> arguments = {"//nologo", script};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(ExecCmd(cscript, arguments), c.code) << testing::PrintToString(c.arguments);
+    }
+}
+
 // The package as the system's INF parser reads it: a printer-class INF whose models for
 // 64-bit and 32-bit Windows name the model the printer is added with, on Unidrv, with
 // every file it copies in the package.
 TEST(DriverInstallerPackage, TheInfIsAPrinterClassPackageOfTheModel) {
-    const std::wstring inf = L"Driver\\RCP80EN.inf";
-    const std::string folder = test::besideThisProgram("");
-    const std::wstring path = std::wstring(folder.begin(), folder.end()) + inf;
+    const std::wstring path = desktop::win32::widen(test::besideThisProgram("Driver\\RCP80EN.inf"));
     UINT errorLine = 0;
     HINF handle = SetupOpenInfFileW(path.c_str(), nullptr, INF_STYLE_WIN4, &errorLine);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE) << "line " << errorLine;
