@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Takes the screenshot of Varaset.exe under Wine (after scripts/build_windows.sh, or with
+# Takes the screenshots of Varaset.exe under Wine (after scripts/build_windows.sh, or with
 # another Windows build tree as the first argument): on a virtual X server, in a copy of
 # the tree's Wine prefix whose System32 holds the tests' stand-in tools, "Eu Aceito" is
-# clicked and the screen with the window grabbed into docs/driver-installer-windows.png.
+# clicked and the window grabbed (docs/driver-installer-windows.png); then "Instalar" is
+# clicked with the stand-in driver store tool failing (the error dialog, -error.png) and
+# again with it succeeding (the success dialog, -done.png).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/windows}"
@@ -23,6 +25,7 @@ done
 mkdir -p "$work/app/Driver" "$work/record"
 cp "$build/bin/Varaset.exe" "$work/app/"
 cp "$build/bin/Driver/"* "$work/app/Driver/"
+echo 5 >"$work/record/pnputil.exe.exit"
 export VARASET_STAND_IN="Z:${work//\//\\}\\record"
 "$root/tests/windows/driver_installer/in_scratch_prefix.sh" "$build/wineprefix" "$(command -v wine)" \
   "$build/bin/varaset_stand_in_tool.exe" -- "$work/app/Varaset.exe" >"$work/varaset.log" 2>&1 &
@@ -38,9 +41,18 @@ wait_for() {
   cat "$work/varaset.log" >&2
   exit 1
 }
+# The screen; a dialog given as the second argument is grabbed on its own and pasted at its
+# place: Xvfb keeps what lies under Wine's dialogs (save-under) and the screen shows that.
 grab() {
   sleep 1
-  xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$root/docs/$1"
+  xwd -silent -root | xwdtopnm 2>/dev/null >"$work/screen.pnm"
+  if [ -n "${2:-}" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$2")"
+    xwd -silent -id "$2" | xwdtopnm 2>/dev/null >"$work/dialog.pnm"
+    pnmpaste "$work/dialog.pnm" "$X" "$Y" "$work/screen.pnm" >"$work/both.pnm"
+    mv "$work/both.pnm" "$work/screen.pnm"
+  fi
+  pnmtopng "$work/screen.pnm" >"$root/docs/$1"
   echo "screenshot: $root/docs/$1"
 }
 
@@ -51,3 +63,15 @@ main=$(wait_for '^Instalador  - Driver MTX-R410$')
 click() { xdotool mousemove --window "$main" $(($1 + 3)) $(($2 + 22)) click 1; }
 click 180 358
 grab driver-installer-windows.png
+click 493 421
+dialog=$(wait_for '^Erro na Instala')
+grab driver-installer-windows-error.png "$dialog"
+xdotool key Return
+echo 0 >"$work/record/pnputil.exe.exit"
+sleep 1
+click 493 421
+dialog=$(wait_for '^Instala.*Conclu')
+grab driver-installer-windows-done.png "$dialog"
+xdotool key Return
+wait "$tool" || true
+tool=
