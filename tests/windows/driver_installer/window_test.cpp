@@ -257,9 +257,17 @@ TEST_F(VarasetWindow, AFailedStepShowsItsTextAndTheUserMayRetry) {
     EXPECT_EQ(record_.calls().size(), 3u);
 }
 
+// Puts the stand-in tools of the prefix's System32 back when a test has removed them.
+struct StandInsBack {
+    ~StandInsBack() {
+        const std::string standIn = test::besideThisProgram("varaset_stand_in_tool.exe");
+        for (const char *tool : {"\\cscript.exe", "\\pnputil.exe"}) test::copyFile(standIn, systemFolder() + tool);
+    }
+};
+
 TEST_F(VarasetWindow, MissingFilesAndToolsStopBeforeAnythingRuns) {
+    const StandInsBack standInsBack;
     const std::string system = systemFolder();
-    const std::string standIn = test::besideThisProgram("varaset_stand_in_tool.exe");
     struct Case {
         std::string missing;
         std::string text;
@@ -283,7 +291,6 @@ TEST_F(VarasetWindow, MissingFilesAndToolsStopBeforeAnythingRuns) {
         ASSERT_TRUE(waitFor([&] { return IsWindowEnabled(control(form, look::kBtnInstalar)) != FALSE; }));
     }
     EXPECT_THAT(record_.calls(), IsEmpty());
-    for (const char *tool : {"\\cscript.exe", "\\pnputil.exe"}) EXPECT_TRUE(test::copyFile(standIn, system + tool));
 }
 
 TEST_F(VarasetWindow, CancelAsksAndNoLeavesTheWindowAsItWas) {
