@@ -24,7 +24,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     }
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(GetActiveWindow(), &message)) continue;
+        // Tab and the arrow keys move between the controls of the window in front.
+        HWND front = GetActiveWindow();
+        if (front != nullptr && IsDialogMessageW(front, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -53,6 +53,9 @@ bool MainWindow::create(int show) {
     window_ = kit::createTopLevel(look::kForm1, this);
     if (window_ == nullptr) return false;
     controls_.create(window_, look::kForm1, typedDropDown, statusLabel);
+    // A long network address must not break the status onto a second line it has no room for.
+    HWND status = controls_[look::kLabel1.name];
+    SetWindowLongPtrW(status, GWL_STYLE, (GetWindowLongPtrW(status, GWL_STYLE) & ~SS_TYPEMASK) | SS_LEFTNOWORDWRAP);
     controls_.setEnabled(look::kGB_Geral.name, look::kGB_Geral.enabled);
     if (!FNetWork.create(window_)) return false;
     FormCreate();

@@ -42,8 +42,10 @@ void NetworkDialog::show() {
     const int height = own.bottom - own.top;
     const int x = (main.left + main.right - width) / 2;
     const int y = (main.top + main.bottom - height) / 2;
-    SetWindowPos(window_, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetWindowPos(window_, HWND_TOP, x, y, 0, 0, SWP_NOSIZE);
+    ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 std::string NetworkDialog::fieldBytes(const char *name) const { return latin1TextOf(controls_[name]); }
