@@ -16,7 +16,11 @@ bool WindowsDriverPlatform::isFile(const std::string &path) const {
 
 bool WindowsDriverPlatform::isProgram(const std::string &path) const { return isFile(path); }
 
-std::string WindowsDriverPlatform::windowsPath(const char *relative) const { return layout_.windowsFolder + relative; }
+// Without a Windows folder there is no tool: a path from the root of the current drive
+// would name a file anyone may have put there.
+std::string WindowsDriverPlatform::windowsPath(const char *relative) const {
+    return layout_.windowsFolder.empty() ? std::string() : layout_.windowsFolder + relative;
+}
 
 std::string WindowsDriverPlatform::InfPath() const { return layout_.driverFolder + "\\" + kInfName; }
 

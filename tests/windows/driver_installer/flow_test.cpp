@@ -175,6 +175,14 @@ TEST(DriverInstallerFlowWindows, MissingFilesAndToolsFailInOrderBeforeAnythingRu
     EXPECT_THAT(system.record.calls(), IsEmpty());
 }
 
+TEST(DriverInstallerFlowWindows, WithoutAWindowsFolderNoToolIsFound) {
+    System system;
+    WindowsLayout layout = system.layout(false, true);
+    layout.windowsFolder.clear();
+    EXPECT_EQ(system.install(layout), "pnputil.exe não encontrado no Windows.");
+    EXPECT_THAT(system.record.calls(), IsEmpty());
+}
+
 TEST(DriverInstallerFlowWindows, AFailingSixtyFourBitTestStopsBeforeThePort) {
     System system;
     WindowsLayout layout = system.layout(false, true);
