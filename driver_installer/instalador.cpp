@@ -82,7 +82,8 @@ void TForm1::CB_IAgreeClick() { BtnInstalar->setEnabled(CB_IAgree->isChecked());
 
 void TForm1::BntCancelarClick() {
     const int answer = desktop::messageDialog(this, desktop::qt::text(look::kCancelTitle),
-                                              desktop::qt::text(look::kCancelQuestion), desktop::MessageType::Confirmation, desktop::Yes | desktop::No,
+                                              desktop::qt::text(look::kCancelQuestion),
+                                              desktop::MessageType::Confirmation, desktop::Yes | desktop::No,
                                               desktop::mrNo);
     if (answer == desktop::mrYes) close();
 }
