@@ -149,7 +149,13 @@ bool removeTree(const std::wstring &path) {
     if ((attributes->attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         SetFileAttributesW(path.c_str(), attributes->attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-    return RemoveDirectoryW(path.c_str()) != 0;
+    // A program that has just ended in this folder (a package's removal program) lets it
+    // go a moment after its end is reported.
+    for (int attempt = 0;; ++attempt) {
+        if (RemoveDirectoryW(path.c_str())) return true;
+        if (GetLastError() != ERROR_SHARING_VIOLATION || attempt == 20) return false;
+        Sleep(100);
+    }
 }
 
 std::wstring unguessableName(const std::wstring &prefix) {

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs a command (a Windows test program under Wine) in a new Wine prefix of its own, with
+# a home folder of its own for the desktop the prefix links to. One Wine server lives for
+# the whole run: Wine carries out the deletions put off until the restart whenever its
+# server starts, so only the test's own "wineboot -r" may restart the system.
+set -eu
+prefix=$1
+shift
+home=$prefix-home
+rm -rf "$prefix" "$home"
+mkdir -p "$home/Desktop"
+HOME=$home WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+export HOME WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+wineboot -i >/dev/null 2>&1
+wineserver -w
+wineserver -p
+status=0
+"$@" || status=$?
+wineserver -k || true
+exit $status
