@@ -86,6 +86,11 @@ Reply request(const wchar_t *method, const std::string &url, const std::string *
     const Internet call(WinHttpOpenRequest(connection.get(), method, path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                            WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
     if (!call) return failed();
+    WinHttpSetTimeouts(call.get(), static_cast<int>(kConnectTimeoutMs), static_cast<int>(kConnectTimeoutMs), total,
+                       total);
+    // The wait for the reply's head has a limit of its own, 90 s unless set.
+    DWORD headWait = static_cast<DWORD>(total);
+    WinHttpSetOption(call.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait, sizeof headWait);
     DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
     WinHttpSetOption(call.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled);
     DWORD noLogon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
