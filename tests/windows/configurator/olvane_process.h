@@ -42,6 +42,13 @@ private:
     HWND main_ = nullptr;
 };
 
+struct Finished {
+    DWORD status = 1;
+    std::string output;  // standard output and standard error
+};
+// Runs Olvane.exe with `arguments` to its end (at most 20 s), with its output caught.
+Finished runToEnd(const std::wstring &arguments);
+
 // A window's text, through WM_GETTEXT (the edit's own text, not only the caption kept by
 // the window manager).
 std::wstring textOf(HWND window);

@@ -60,6 +60,17 @@ protected:
     Olvane olvane_;
 };
 
+TEST(OlvaneCommandLine, HelpAndAPrinterThatIsNone) {
+    const Finished help = runToEnd(L"--help");
+    EXPECT_EQ(help.status, 0u);
+    EXPECT_NE(help.output.find("usage: Olvane [--printer PRINTER]"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("net:HOST"), std::string::npos) << help.output;
+    const Finished wrong = runToEnd(L"--printer paper:tray");
+    EXPECT_EQ(wrong.status, 2u);
+    EXPECT_NE(wrong.output.find("Olvane: not a printer: paper:tray"), std::string::npos) << wrong.output;
+    EXPECT_EQ(runToEnd(L"--colour blue").status, 2u);
+}
+
 TEST_F(OlvaneTest, NoPrinter_StartsDisconnectedInRedWithTheSettingsDisabled) {
     // Nothing listens on port 9100 of this address.
     HWND main = olvane_.start(L"--printer net:127.0.0.254");
