@@ -136,6 +136,26 @@ TEST_F(OlvaneTest, VirtualComPrinter_FoundInTheRegistry_ChangedOverCom9_AndGoneI
     EXPECT_TRUE(olvane_.close());
 }
 
+TEST_F(OlvaneTest, SerialPrinter_OnCom9_ConnectedAndTheBuzzerReachesThePrinter) {
+    ASSERT_NE(olvane_.start(L"--printer serial:COM9:9600,N,8,1"), nullptr);
+    ASSERT_TRUE(waitFor([&] { return statusIs("MTX-R410 Conectada Serial COM9:9600,N,8,1"); }));
+    EXPECT_TRUE(statusShowsIn(look::kStatusConnectedColour));
+    ASSERT_NE(storedSetting("buzzer"), "2");
+    choose(olvane_.control("CB_BuzzerMode"), 2);
+    press(olvane_.control("BtnBuzzer"));
+    EXPECT_TRUE(waitFor([] { return storedSetting("buzzer") == "2"; })) << storedSetting("buzzer");
+    EXPECT_TRUE(olvane_.close());
+}
+
+TEST_F(OlvaneTest, SerialPrinterOnAPortTheSystemLacks_StaysDisconnected) {
+    ASSERT_NE(olvane_.start(L"--printer serial:COM41"), nullptr);
+    // Three ticks of the monitor.
+    Sleep(3 * 800);
+    EXPECT_TRUE(statusIs(look::kStatusAtStart));
+    EXPECT_FALSE(enabled(olvane_.control(look::kGB_Geral)));
+    EXPECT_TRUE(olvane_.close());
+}
+
 TEST_F(OlvaneTest, NetworkDialog_ReadsAndSavesThePrintersWebPage) {
     ASSERT_NE(olvane_.start(L"--printer net:" + widen(host_)), nullptr);
     press(olvane_.control(look::kBtnRede));
