@@ -91,12 +91,15 @@ TF_Uninstall::~TF_Uninstall() {
     if (window_ != nullptr) DestroyWindow(window_);
 }
 
+bool TF_Uninstall::create(HWND owner) {
+    window_ = createWindowOf(windows::kUninstallWindow, this, procedure, owner);
+    if (window_ == nullptr) return false;
+    controls_.create(window_, windows::kUninstallWindow);
+    return true;
+}
+
 void TF_Uninstall::showModal(HWND owner, const std::vector<std::string> &lines) {
-    if (window_ == nullptr) {
-        window_ = createWindowOf(windows::kUninstallWindow, this, procedure, owner);
-        if (window_ == nullptr) return;
-        controls_.create(window_, windows::kUninstallWindow);
-    }
+    if (window_ == nullptr) return;
     std::string text;
     for (const std::string &line : lines) text += (text.empty() ? "" : "\r\n") + line;
     SetWindowTextW(controls_["Memo1"], widen(text).c_str());

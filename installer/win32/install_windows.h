@@ -50,6 +50,8 @@ public:
     TF_Uninstall(const TF_Uninstall &) = delete;
     TF_Uninstall &operator=(const TF_Uninstall &) = delete;
 
+    // Made hidden when the program starts, owned by the main window.
+    bool create(HWND owner);
     // Shows the lines modally over `owner` until OK or the close box.
     void showModal(HWND owner, const std::vector<std::string> &lines);
 

@@ -136,7 +136,7 @@ int run() {
     installer::win32::TF_Install F_Install(clock, [&] { engine->Timer1Timer(); });
     installer::win32::WindowView view(F_Install, F_Uninstall);
     engine = std::make_unique<installer::Installer>(host.platform(), questions, view, clock, options);
-    if (!F_Install.create(SW_SHOWNORMAL)) {
+    if (!F_Install.create(SW_SHOWNORMAL) || !F_Uninstall.create(F_Install.handle())) {
         desktop::win32::showMessage(nullptr, "A janela do instalador não pode ser criada");
         return 0;
     }

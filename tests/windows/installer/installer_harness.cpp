@@ -279,6 +279,7 @@ void forgetSamplePackage() {
         RegCloseKey(session);
     }
     removeTree(installedFolder());
+    DeleteFileW((knownFolder(FOLDERID_ProgramFiles) + L"\\Vorn\\Driver MTXR V2.10_Unistall_Log").c_str());
 }
 
 void restartTheSystem() {

@@ -12,6 +12,11 @@ mkdir -p "$home/Desktop"
 HOME=$home WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 export HOME WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 wineboot -i >/dev/null 2>&1
+# The virtual display has no window manager: Wine draws the frames itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+# A known system for the detection: Windows 10 (Wine's own default is Windows 7), its
+# version record and registry values alike.
+wine winecfg -v win10 >/dev/null 2>&1
 wineserver -w
 wineserver -p
 status=0
