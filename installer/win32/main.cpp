@@ -2,6 +2,7 @@
 // installed folder (the removal command the installation registered), removes it again;
 // unattended on request.
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -130,6 +131,9 @@ int run() {
         return code;
     }
 
+    // The progress bar's class.
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
     installer::win32::DialogQuestions questions;
     installer::win32::TF_Uninstall F_Uninstall;
     std::unique_ptr<installer::Installer> engine;
