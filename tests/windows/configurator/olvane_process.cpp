@@ -1,7 +1,9 @@
 #include "olvane_process.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -184,5 +186,39 @@ std::string storedSetting(const std::string &key) {
     }
     return {};
 }
+
+std::vector<std::string> savedReceipts() {
+    std::vector<std::string> names;
+    const std::string folder = environment("OSTREL_VP_OUTPUT");
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\receipt-*.bin").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::string nextReceipt(const std::vector<std::string> &before) {
+    std::string bytes;
+    waitFor([&] {
+        for (const std::string &name : savedReceipts()) {
+            if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+            std::ifstream in(environment("OSTREL_VP_OUTPUT") + "\\" + name, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return true;
+        }
+        return false;
+    });
+    return bytes;
+}
+
+FileBesideTheProgram::FileBesideTheProgram(const wchar_t *name, const std::string &bytes)
+    : path_(besideThisProgram(name)) {
+    std::ofstream(path_.c_str(), std::ios::binary) << bytes;
+}
+
+FileBesideTheProgram::~FileBesideTheProgram() { DeleteFileW(path_.c_str()); }
 
 }  // namespace configurator::test

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "window_description.h"
 
@@ -68,5 +69,22 @@ HWND buttonOf(HWND dialog, const std::wstring &caption);
 
 // The value of `key` in the virtual printer's settings.conf ("" when none).
 std::string storedSetting(const std::string &key);
+
+// The names of the receipts the virtual printer saved so far (receipt-NNNN.bin), and the
+// raw bytes of the first one saved after `before` (empty when none came within 10 s).
+std::vector<std::string> savedReceipts();
+std::string nextReceipt(const std::vector<std::string> &before);
+
+// A file beside Olvane.exe for the life of the object.
+class FileBesideTheProgram {
+public:
+    FileBesideTheProgram(const wchar_t *name, const std::string &bytes);
+    ~FileBesideTheProgram();
+    FileBesideTheProgram(const FileBesideTheProgram &) = delete;
+    FileBesideTheProgram &operator=(const FileBesideTheProgram &) = delete;
+
+private:
+    std::wstring path_;
+};
 
 }  // namespace configurator::test

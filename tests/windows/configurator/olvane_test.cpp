@@ -1,8 +1,9 @@
 // Olvane.exe under Wine on a virtual X display, against the virtual printer: the status
 // text and its colour on the screen while no printer answers, while a network printer is
 // connected and while a virtual COM printer (seen through the registry, on COM9) comes
-// and goes; a setting changed over either line stored by the printer; and the network
-// dialog reading and saving the printer's web page.
+// and goes; a setting changed over each line stored by the printer; the line-spacing test
+// with Cupom.txt beside the program; the factory defaults and the self-test page after
+// them; the network dialog reading and saving the printer's web page; the command line.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -111,6 +112,44 @@ TEST_F(OlvaneTest, NetworkPrinter_ConnectedInGreen_AndTheSpeedReachesThePrinter)
     press(olvane_.control("BtnSpeed"));
     // 180 mm/s is speed code 2, which the printer stores once configuration mode ends.
     EXPECT_TRUE(waitFor([] { return storedSetting("speed") == "2"; })) << storedSetting("speed");
+    EXPECT_TRUE(olvane_.close());
+}
+
+TEST_F(OlvaneTest, LineSpacingTest_PrintsItsTextThenCupomTxtBesideTheProgramThenCuts) {
+    const FileBesideTheProgram receipt(L"Cupom.txt", "Cupom de teste\r\n");
+    ASSERT_NE(olvane_.start(L"--printer net:" + widen(host_)), nullptr);
+    ASSERT_TRUE(waitFor([&] { return statusIs("MTX-R410 Conectada Ethernet " + host_); }));
+    const auto before = savedReceipts();
+    choose(olvane_.control("CB_LineSpace"), 7);
+    press(olvane_.control("BtnLineSpace"));
+    const std::string printed = nextReceipt(before);
+    // ESC 3 32, the test text, the file, and a partial cut after 7 lines (ESC d 7, GS V 1).
+    const std::size_t spacing = printed.find("\x1b\x33\x20");
+    const std::size_t line = printed.find("TESTE DE IMPRESSAO - Espaco entre Linhas: 4,0 mm");
+    const std::size_t file = printed.find("Cupom de teste\r\n");
+    const std::size_t cut = printed.find("\x1b\x64\x07\x1d\x56\x01");
+    ASSERT_NE(spacing, std::string::npos) << printed;
+    ASSERT_NE(line, std::string::npos) << printed;
+    ASSERT_NE(file, std::string::npos) << printed;
+    ASSERT_NE(cut, std::string::npos) << printed;
+    EXPECT_LT(spacing, line);
+    EXPECT_LT(line, file);
+    EXPECT_LT(file, cut);
+    EXPECT_TRUE(olvane_.close());
+}
+
+TEST_F(OlvaneTest, FactoryDefaults_StoredAndTheSelfTestPageFollowsOnTheNextTick) {
+    ASSERT_NE(olvane_.start(L"--printer net:" + widen(host_)), nullptr);
+    ASSERT_TRUE(waitFor([&] { return enabled(olvane_.control(look::kBntConfigDefault)); }));
+    const auto before = savedReceipts();
+    press(olvane_.control(look::kBntConfigDefault));
+    const std::string page = nextReceipt(before);
+    EXPECT_NE(page.find("\x1d\x28\x41\x02\x00\x00\x02", 0, 7), std::string::npos) << "no self-test page";
+    EXPECT_EQ(storedSetting("maker"), "VORN");
+    EXPECT_EQ(storedSetting("model"), "MTX-R410");
+    EXPECT_EQ(storedSetting("speed"), "1");
+    EXPECT_EQ(storedSetting("density"), "1");
+    EXPECT_TRUE(statusIs("MTX-R410 Conectada Ethernet " + host_));
     EXPECT_TRUE(olvane_.close());
 }
 
