@@ -24,5 +24,7 @@ add_library(configurator_win32 STATIC
 target_include_directories(configurator_win32 PUBLIC ${configurator_dir} ${PROJECT_SOURCE_DIR}/desktop)
 target_link_libraries(configurator_win32 PUBLIC desktop_win32 ostrel_binding winhttp setupapi advapi32 comctl32)
 
-add_executable(Olvane WIN32 ${configurator_dir}/win32/main.cpp)
+enable_language(RC)
+add_executable(Olvane WIN32 ${configurator_dir}/win32/main.cpp ${configurator_dir}/win32/olvane.rc)
+target_include_directories(Olvane PRIVATE ${configurator_dir}/win32)
 target_link_libraries(Olvane PRIVATE configurator_win32)
