@@ -1,6 +1,7 @@
 #include "main_window_routines.h"
 
 #include <array>
+#include <iterator>
 #include <optional>
 
 #include "regular_file.h"
@@ -16,19 +17,23 @@ using description::Handler;
 using Routine = bool (ConfigFunctions::*)(Byte);
 enum class Leave { Always, OnSuccess };
 
-// Exact comparisons, case included: "on" typed by hand is not "ON". Nothing: send nothing.
+// Exact comparisons with the described choices, case included: "on" typed by hand is not
+// "ON". Nothing: send nothing.
 std::optional<Byte> valueOf(Handler handler, const std::string &t) {
+    namespace look = description;
     switch (handler) {
-        case Handler::BtnUSBModeClick: return t == "USB: Printer" ? 0 : 1;
-        case Handler::BtnBuzzerClick: return t == "ON" ? 1 : t == "ERROR" ? 2 : 0;
-        case Handler::BtnSpeedClick: return t == "140 mm/s" ? 0 : t == "180 mm/s" ? 2 : 1;
+        case Handler::BtnUSBModeClick: return t == look::kUsbClassChoices[0] ? 0 : 1;  // "USB: Printer"
+        case Handler::BtnBuzzerClick:  // "OFF", "ON", "ERROR"
+            return t == look::kBuzzerChoices[1] ? 1 : t == look::kBuzzerChoices[2] ? 2 : 0;
+        case Handler::BtnSpeedClick:  // "140 mm/s" is 0, "180 mm/s" 2, anything else 1
+            return t == look::kSpeedChoices[0] ? 0 : t == look::kSpeedChoices[1] ? 2 : 1;
         case Handler::BtnReprintClick:
-        case Handler::BtnNearPaperClick: return t == "OFF" ? 0 : 1;
-        case Handler::BtnFontSizeClick: return t == "12x24 dots" ? 0 : 1;
-        case Handler::BtnDensityClick:
-            if (t == "Baixa") return 0;
-            if (t == "Media") return 1;
-            if (t == "Alta") return 2;
+        case Handler::BtnNearPaperClick: return t == look::kOffOnChoices[0] ? 0 : 1;  // "OFF"
+        case Handler::BtnFontSizeClick: return t == look::kFontChoices[0] ? 0 : 1;   // "12x24 dots"
+        case Handler::BtnDensityClick:  // "Baixa", "Media", "Alta"
+            for (Byte level = 0; level < std::size(look::kDensityChoices); ++level) {
+                if (t == look::kDensityChoices[level]) return level;
+            }
             return std::nullopt;
         case Handler::BtnLineSpaceClick: break;
     }
@@ -55,21 +60,15 @@ SettingRoutine routineOf(Handler handler) {
 }
 
 struct LineSpacing {
-    const char *text;
     Byte dots;
     int feedLines;
 };
 
-// The labelled distances at 8 dots per millimetre; each spacing times its feed is 198 to
-// 240 dots.
-constexpr std::array<LineSpacing, 8> kLineSpacings = {{{"0,6 mm", 5, 47},
-                                                       {"0,8 mm", 6, 37},
-                                                       {"1,0 mm", 8, 25},
-                                                       {"1,2 mm", 10, 20},
-                                                       {"2,0 mm", 16, 15},
-                                                       {"2,2 mm", 18, 11},
-                                                       {"3,0 mm", 24, 9},
-                                                       {"4,0 mm", 32, 7}}};
+// For the first eight line-spacing choices ("0,6 mm" to "4,0 mm"): the labelled distances
+// at 8 dots per millimetre, and feeds that make each spacing times its feed 198 to 240 dots.
+constexpr std::array<LineSpacing, 8> kLineSpacings = {
+    {{5, 47}, {6, 37}, {8, 25}, {10, 20}, {16, 15}, {18, 11}, {24, 9}, {32, 7}}};
+static_assert(std::size(description::kLineSpaceChoices) >= kLineSpacings.size());
 // A text that names no spacing sends none: the printer keeps its own (30 dots by default),
 // and 7 lines of it are 210 dots, within the table's range.
 constexpr int kUnmatchedFeedLines = 7;
@@ -137,10 +136,10 @@ void MainWindowRoutines::settingButtonClick(Handler handler, const std::string &
 
 void MainWindowRoutines::BtnLineSpaceClick(const std::string &text) {
     int feedLines = kUnmatchedFeedLines;
-    for (const LineSpacing &spacing : kLineSpacings) {
-        if (text != spacing.text) continue;
-        functions_.SetLineSpacing(spacing.dots);
-        feedLines = spacing.feedLines;
+    for (std::size_t i = 0; i < kLineSpacings.size(); ++i) {
+        if (text != description::kLineSpaceChoices[i]) continue;
+        functions_.SetLineSpacing(kLineSpacings[i].dots);
+        feedLines = kLineSpacings[i].feedLines;
     }
     clock_.sleep(kLineSpacingTestWait);
     const std::string line = latin1Of("TESTE DE IMPRESSAO - Espaco entre Linhas: " + text);
