@@ -1,5 +1,7 @@
 #include "win32/command_line.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <string>
 
@@ -16,12 +18,23 @@ constexpr const char *kUsage =
     "changed; the network button reads and writes its Ethernet settings over HTTP.\n\n"
     "  --printer PRINTER  ";
 
+// A windowed program has no console of its own: started from one, it writes its help and
+// its complaints there; with its output redirected, it keeps that.
+void writeToTheStartingConsole() {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output != nullptr && output != INVALID_HANDLE_VALUE) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+}
+
 }  // namespace
 
 std::optional<ostrel::binding::PrinterChoice> printerFromCommandLine(int argc, char **argv, int &status) {
     namespace binding = ostrel::binding;
     binding::PrinterChoice choice = binding::defaultPrinter();
     const std::string option = "--printer";
+    if (argc > 1) writeToTheStartingConsole();
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         std::string wanted;
