@@ -51,10 +51,9 @@ TForm1::TForm1(ConfigFunctions &functions, desktop::Clock &clock, std::unique_pt
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCurrentIndex(group.initialChoice);
         auto *change = findChild<QPushButton *>(QString::fromUtf8(group.button));
-        connect(change, &QPushButton::clicked, this,
-                [this, combo, handler = group.handler] {
-                    routines_.settingButtonClick(handler, combo->currentText().toStdString());
-                });
+        connect(change, &QPushButton::clicked, this, [this, combo, handler = group.handler] {
+            routines_.settingButtonClick(handler, combo->currentText().toStdString());
+        });
     }
 
     connect(BntConfigDefault, &QPushButton::clicked, this, &TForm1::BntConfigDefaultClick);
@@ -91,9 +90,9 @@ void TForm1::setFactoryDefaultsEnabled(bool enabled) { BntConfigDefault->setEnab
 void TForm1::processPendingMessages() { desktop::processPendingMessages(); }
 
 void TForm1::BtnRedeClick() {
-    const int answer = desktop::messageDialog(this, QString(), QString::fromUtf8(look::kNetworkQuestion),
-                                              desktop::MessageType::Warning, desktop::Yes | desktop::No,
-                                              desktop::mrYes);
+    const int answer =
+        desktop::messageDialog(this, QString(), QString::fromUtf8(look::kNetworkQuestion),
+                               desktop::MessageType::Warning, desktop::Yes | desktop::No, desktop::mrYes);
     if (answer != desktop::mrYes || FNetWork == nullptr) return;
     FNetWork->show();
     FNetWork->raise();

@@ -36,10 +36,9 @@ bool inside(const look::Window &window, const look::Control &control, const char
 HWND createTypedDropDown(HWND parent, const look::Control &control, POINT origin, HFONT font) {
     const DWORD style = WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS |
                         (control.visible ? WS_VISIBLE : 0) | (control.enabled ? 0 : WS_DISABLED);
-    HWND made = CreateWindowExW(0, L"COMBOBOX", L"", style, origin.x, origin.y, control.geometry.width,
-                                control.geometry.height + 200, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), GetModuleHandleW(nullptr),
-                                nullptr);
+    HWND made = CreateWindowExW(
+        0, L"COMBOBOX", L"", style, origin.x, origin.y, control.geometry.width, control.geometry.height + 200, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), GetModuleHandleW(nullptr), nullptr);
     if (made == nullptr) return nullptr;
     SetPropW(made, kNameProperty, const_cast<char *>(control.name));
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -80,8 +79,8 @@ void DescribedControls::create(HWND parent, const look::Window &window, bool (*t
         if (made == nullptr) continue;
         if (control.kind == look::ControlKind::DropDown) {
             // The described text is the initial choice.
-            const LRESULT index =
-                SendMessageW(made, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(kit::widen(control.text).c_str()));
+            const LRESULT index = SendMessageW(made, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                               reinterpret_cast<LPARAM>(kit::widen(control.text).c_str()));
             if (index != CB_ERR) SendMessageW(made, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         }
     }

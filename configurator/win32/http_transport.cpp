@@ -29,10 +29,10 @@ std::wstring wideOf(const std::string &bytes) {
 
 std::string errorText(DWORD code) {
     wchar_t *message = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t *>(&message),
-                                        0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                       GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
     std::string text;
     if (length > 0 && message != nullptr) {
         const int n = WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
@@ -75,8 +75,8 @@ Reply request(const wchar_t *method, const std::string &url, const std::string *
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (path.empty()) path = L"/";
 
-    const Internet session(WinHttpOpen(L"Olvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                       WINHTTP_NO_PROXY_BYPASS, 0));
+    const Internet session(
+        WinHttpOpen(L"Olvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return failed();
     const int total = static_cast<int>(kTotalTimeoutMs);
     WinHttpSetTimeouts(session.get(), static_cast<int>(kConnectTimeoutMs), static_cast<int>(kConnectTimeoutMs), total,
@@ -96,8 +96,8 @@ Reply request(const wchar_t *method, const std::string &url, const std::string *
     DWORD noLogon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     WinHttpSetOption(call.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &noLogon, sizeof noLogon);
 
-    const wchar_t *headers = formBody != nullptr ? L"Content-Type: application/x-www-form-urlencoded\r\n"
-                                                 : WINHTTP_NO_ADDITIONAL_HEADERS;
+    const wchar_t *headers =
+        formBody != nullptr ? L"Content-Type: application/x-www-form-urlencoded\r\n" : WINHTTP_NO_ADDITIONAL_HEADERS;
     void *body = formBody != nullptr ? const_cast<char *>(formBody->data()) : WINHTTP_NO_REQUEST_DATA;
     const DWORD bodyLength = formBody != nullptr ? static_cast<DWORD>(formBody->size()) : 0;
     if (!WinHttpSendRequest(call.get(), headers, formBody != nullptr ? static_cast<DWORD>(-1L) : 0, body, bodyLength,

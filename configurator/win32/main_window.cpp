@@ -47,7 +47,8 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::create(int show) {
-    if (!kit::registerClass(look::kForm1.className, &MainWindow::procedure, kit::solidBrush(*look::kForm1.background))) {
+    if (!kit::registerClass(look::kForm1.className, &MainWindow::procedure,
+                            kit::solidBrush(*look::kForm1.background))) {
         return false;
     }
     window_ = kit::createTopLevel(look::kForm1, this);

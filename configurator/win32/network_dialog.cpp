@@ -23,13 +23,15 @@ NetworkDialog::~NetworkDialog() {
 
 bool NetworkDialog::create(HWND mainWindow) {
     mainWindow_ = mainWindow;
-    if (!kit::registerClass(look::kFNetWork.className, &NetworkDialog::procedure, kit::solidBrush(*look::kFNetWork.background))) {
+    if (!kit::registerClass(look::kFNetWork.className, &NetworkDialog::procedure,
+                            kit::solidBrush(*look::kFNetWork.background))) {
         return false;
     }
     window_ = kit::createTopLevel(look::kFNetWork, this, mainWindow);
     if (window_ == nullptr) return false;
     controls_.create(window_, look::kFNetWork, noTypedDropDown, noUnderline);
-    SendMessageW(controls_[look::kIpIni], EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(kit::widen(ipHint()).c_str()));
+    SendMessageW(controls_[look::kIpIni], EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(kit::widen(ipHint()).c_str()));
     return true;
 }
 
@@ -82,8 +84,8 @@ LRESULT NetworkDialog::handle(UINT message, WPARAM w, LPARAM l) {
             }
             break;
         case WM_CTLCOLORSTATIC:
-            if (const LRESULT brush = colourStatic(look::kFNetWork, reinterpret_cast<HWND>(l), reinterpret_cast<HDC>(w),
-                                                   RGB(0, 0, 0))) {
+            if (const LRESULT brush =
+                    colourStatic(look::kFNetWork, reinterpret_cast<HWND>(l), reinterpret_cast<HDC>(w), RGB(0, 0, 0))) {
                 return brush;
             }
             break;

@@ -37,8 +37,8 @@ std::string upperCase(const char *text) {
 std::string firstHardwareId(HDEVINFO set, SP_DEVINFO_DATA &device) {
     // One byte more than the property may fill, so that the first id ends in a zero byte.
     std::array<char, kHardwareIdBytes + 1> ids{};
-    if (!SetupDiGetDeviceRegistryPropertyA(set, &device, SPDRP_HARDWAREID, nullptr, reinterpret_cast<BYTE *>(ids.data()),
-                                           kHardwareIdBytes, nullptr)) {
+    if (!SetupDiGetDeviceRegistryPropertyA(set, &device, SPDRP_HARDWAREID, nullptr,
+                                           reinterpret_cast<BYTE *>(ids.data()), kHardwareIdBytes, nullptr)) {
         return {};
     }
     return upperCase(ids.data());

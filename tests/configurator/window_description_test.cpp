@@ -47,7 +47,8 @@ void expectBuiltFrom(const QWidget &window, const look::Window &described) {
         EXPECT_EQ(widget->testAttribute(Qt::WA_ForceDisabled), !control.enabled);
         if (const auto *box = qobject_cast<const QComboBox *>(widget)) {
             ASSERT_EQ(box->count(), static_cast<int>(control.choices.size()));
-            for (int i = 0; i < box->count(); ++i) EXPECT_EQ(box->itemText(i), text(control.choices[static_cast<std::size_t>(i)]));
+            for (int i = 0; i < box->count(); ++i)
+                EXPECT_EQ(box->itemText(i), text(control.choices[static_cast<std::size_t>(i)]));
         }
     }
 }

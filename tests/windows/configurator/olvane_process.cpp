@@ -91,7 +91,8 @@ Finished runToEnd(const std::wstring &arguments) {
         char chunk[1024];
         DWORD got = 0;
         while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) finished.output.append(chunk, got);
-        if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &finished.status);
+        if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process.hProcess, &finished.status);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }

@@ -219,7 +219,8 @@ TEST_F(OlvaneTest, NetworkDialog_ReadsAndSavesThePrintersWebPage) {
 
     setText(field(look::kIpIni), widen(web_));
     press(field(look::kReadButton));
-    ASSERT_TRUE(waitFor([&] { return textOf(field(look::kMac)) == L"02:4D:54:58:34:10"; })) << textOf(field(look::kMac));
+    ASSERT_TRUE(waitFor([&] { return textOf(field(look::kMac)) == L"02:4D:54:58:34:10"; }))
+        << textOf(field(look::kMac));
     EXPECT_EQ(textOf(field(look::kIpSec)), L"192.168.1.87");
     EXPECT_EQ(textOf(field(look::kMask)), L"255.255.255.0");
     EXPECT_EQ(textOf(field(look::kGateway)), L"192.168.1.1");
