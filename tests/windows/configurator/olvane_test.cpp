@@ -175,6 +175,18 @@ TEST_F(OlvaneTest, VirtualComPrinter_FoundInTheRegistry_ChangedOverCom9_AndGoneI
     EXPECT_TRUE(olvane_.close());
 }
 
+// Wine has no USB printer class: the open on "KX-USB1" fails, which the window does not
+// show (the settings then send nothing), exactly as with a printer whose open fails.
+TEST_F(OlvaneTest, PrinterClassDevice_FoundInTheRegistry_ShownConnectedOnUsb) {
+    RegisteredDevice printer(L"USB", L"VID_0483&PID_5720", {L"USB\\VID_0483&PID_5720&REV_0100"});
+    ASSERT_TRUE(printer.written());
+    ASSERT_NE(olvane_.start(L""), nullptr);
+    ASSERT_TRUE(waitFor([&] { return statusIs("MTX-R410 Conectada USB"); }));
+    EXPECT_TRUE(statusShowsIn(look::kStatusConnectedColour));
+    EXPECT_TRUE(enabled(olvane_.control(look::kGB_Geral)));
+    EXPECT_TRUE(olvane_.close());
+}
+
 TEST_F(OlvaneTest, SerialPrinter_OnCom9_ConnectedAndTheBuzzerReachesThePrinter) {
     ASSERT_NE(olvane_.start(L"--printer serial:COM9:9600,N,8,1"), nullptr);
     ASSERT_TRUE(waitFor([&] { return statusIs("MTX-R410 Conectada Serial COM9:9600,N,8,1"); }));
