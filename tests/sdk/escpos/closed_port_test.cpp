@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "printer_session.h"
+#include "scratch_path.h"
 
 namespace ostrel::test {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // transport and must report its own write-failure code.
 TEST(ClosedPort, EveryReceiptCommandReturnsItsWriteFailureCode) {
     static const unsigned char bytes[] = {0x1B, 0x40};
-    std::FILE *file = std::fopen("/tmp/receipt.txt", "w");
+    std::FILE *file = std::fopen(ostrel::test::scratchPath("receipt.txt").c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("TOTAL 4.30\n", file);
     std::fclose(file);
@@ -37,7 +38,7 @@ TEST(ClosedPort, EveryReceiptCommandReturnsItsWriteFailureCode) {
         {"POS_Output_PrintBar1code", [] { return POS_Output_PrintBar1code(4, 2, 50, 2, "123"); }, -3},
         {"POS_Output_PrintBar2code", [] { return POS_Output_PrintBar2code(2, 0, 'M', 3, "123"); }, -2},
         {"POS_Output_PrintFlashBmp", [] { return POS_Output_PrintFlashBmp(1); }, -1},
-        {"POS_Output_SendLocalFile", [] { return POS_Output_SendLocalFile("/tmp/receipt.txt"); }, -4},
+        {"POS_Output_SendLocalFile", [] { return POS_Output_SendLocalFile(ostrel::test::scratchPath("receipt.txt").c_str()); }, -4},
         {"POS_Status_RTQueryTypeStatus", [] { return POS_Status_RTQueryTypeStatus(1); }, -2},
         {"POS_Status_QueryTaskStatus", [] { return POS_Status_QueryTaskStatus(); }, -1},
         {"POS_Input_PrinterId", [] { return POS_Input_PrinterId(); }, -1},

@@ -8,12 +8,13 @@
 #include "fake_printer.h"
 #include "ostrel.h"
 #include "picture_model.h"
+#include "scratch_path.h"
 #include "test_log.h"
 
 namespace ostrel::test {
 namespace {
 
-const std::string kPath = "/tmp/picture.bmp";
+const std::string kPath = ostrel::test::scratchPath("picture.bmp");
 // A command known to be sent in full, to show that nothing went before it.
 const Bytes kMarker = {0x1C, 0x50, 0x05};
 

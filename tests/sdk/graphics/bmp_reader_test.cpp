@@ -8,12 +8,13 @@
 #include "bmp_writer.h"
 #include "ostrel.h"
 #include "picture_model.h"
+#include "scratch_path.h"
 #include "test_log.h"
 
 namespace ostrel::test {
 namespace {
 
-const std::string kPath = "/tmp/picture.bmp";
+const std::string kPath = ostrel::test::scratchPath("picture.bmp");
 
 // The results the four readers give for one file, in the order ValidBMP, ValidUserBMP,
 // GetValidBMPFileSize, GetUserDownLoadBMPSize.

@@ -17,12 +17,13 @@
 #include "ostrel.h"
 #include "picture_files.h"
 #include "printer_session.h"
+#include "scratch_path.h"
 #include "test_log.h"
 
 namespace ostrel::test {
 namespace {
 
-const std::string kPath = "/tmp/picture";
+const std::string kPath = ostrel::test::scratchPath("picture");
 
 // The printed picture decoded back from the bytes: ESC a n, then GS v 0 bands.
 struct PrintedImage {

@@ -7,12 +7,13 @@
 #include "bmp_writer.h"
 #include "ostrel.h"
 #include "picture_model.h"
+#include "scratch_path.h"
 #include "test_log.h"
 
 namespace ostrel::test {
 namespace {
 
-const std::string kPath = "/tmp/picture.bmp";
+const std::string kPath = ostrel::test::scratchPath("picture.bmp");
 
 Bytes imageBuffer(int width, int height) {
     const int rowBytes = (width + 31) / 32 * 4;

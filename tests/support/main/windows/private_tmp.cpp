@@ -1,5 +1,7 @@
 // On Windows the SDK's log lives in the temporary folder (%TMP%, then %TEMP%): each test
-// program gets a fresh one of its own, so that it sees only the lines it caused.
+// program gets a fresh one of its own, so that it sees only the lines it caused. It is
+// the program's current folder too, where the shared suites' scratch files go
+// (scratch_path.h).
 #include <windows.h>
 
 #include <random>
@@ -17,7 +19,8 @@ bool enterPrivateTmp() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string folder = std::string(base, n) + "ostrel-test-" + std::to_string(seed());
         if (!CreateDirectoryA(folder.c_str(), nullptr)) continue;
-        return SetEnvironmentVariableA("TMP", folder.c_str()) && SetEnvironmentVariableA("TEMP", folder.c_str());
+        return SetEnvironmentVariableA("TMP", folder.c_str()) && SetEnvironmentVariableA("TEMP", folder.c_str()) &&
+               SetCurrentDirectoryA(folder.c_str());
     }
     return false;
 }
