@@ -17,12 +17,17 @@ constexpr const wchar_t *kNameProperty = L"Name";
 // constant data), so the property holds a pointer into them.
 const char *storedName(HWND control) { return static_cast<const char *>(GetPropW(control, kNameProperty)); }
 
+// Controls in group boxes are placed by each enclosing group's corner in turn (Win32
+// group boxes are siblings, not parents, of what they frame).
 POINT originOf(const look::Window &window, const look::Control &control) {
     POINT origin{control.geometry.x, control.geometry.y};
-    if (control.parent == nullptr) return origin;
-    if (const look::Control *group = look::findControl(window, control.parent)) {
+    const look::Control *inside = &control;
+    for (int depth = 0; inside->parent != nullptr && depth < 16; ++depth) {
+        const look::Control *group = look::findControl(window, inside->parent);
+        if (group == nullptr) break;
         origin.x += group->geometry.x;
         origin.y += group->geometry.y;
+        inside = group;
     }
     return origin;
 }

@@ -29,6 +29,9 @@ constexpr look::Control kControls[] = {
     {look::ControlKind::ProgressBar, "PB_Progress", 17, nullptr, {8, 180, 362, 16}},
     {look::ControlKind::Label, "L_Hidden", 18, "escondido", {8, 200, 100, 16}, look::kSystemFont, nullptr, nullptr, {},
      nullptr, false},
+    {look::ControlKind::GroupBox, "GB_Inner", 19, "Dentro", {130, 14, 66, 70}, look::kSystemFont, nullptr, nullptr, {},
+     "GB_Speed"},
+    {look::ControlKind::Label, "L_Inner", 20, "x", {6, 20, 20, 16}, look::kSystemFont, nullptr, nullptr, {}, "GB_Inner"},
 };
 constexpr look::Window kWindow{"TKitTestForm", "F_KitTest", "Janela de teste", 380, 220, nullptr, kControls};
 
@@ -116,6 +119,10 @@ TEST_F(WindowKit, EachControlIsTheSystemsControlWithItsIdNameTextAndPlace) {
     EXPECT_EQ(button.top, 8 + 50);
     EXPECT_EQ(button.right - button.left, 80);
     EXPECT_EQ(button.bottom - button.top, 25);
+    // A group in a group: each enclosing corner counts.
+    const RECT inner = placeIn(window_, controls_["L_Inner"]);
+    EXPECT_EQ(inner.left, 8 + 130 + 6);
+    EXPECT_EQ(inner.top, 8 + 14 + 20);
 }
 
 TEST_F(WindowKit, ADropDownListsItsChoicesAndGivesTheSelectedText) {
