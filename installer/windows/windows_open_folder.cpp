@@ -75,26 +75,28 @@ struct Item {
     bool folder = false;
 };
 
-// The package's tree, folders before what they hold. A reparse point that leads out stops
-// the walk with its name; one that stays inside is copied as the file it reaches, or
+// The package's tree, folders before what they hold. A name that leads out stops the walk
+// with its name; a reparse point that stays inside is copied as the file it reaches, or
 // skipped when it reaches a folder (that folder is copied where it lies).
 bool walk(const std::wstring &root, const std::wstring &relative, std::vector<Item> &items, std::wstring &outside) {
     for (const Entry &entry : entriesOf(root + relative)) {
         const std::wstring name = relative + L"\\" + entry.name;
-        const bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // Every name is opened and checked where it leads: a link the system does not mark
+        // as a reparse point (a host file system's own link) is caught the same way.
+        bool leftOut = false;
+        const Handle reached = openInside(root, root + name, FILE_READ_ATTRIBUTES, &leftOut);
+        if (leftOut) {
+            outside = name;
+            return false;
+        }
+        const std::optional<Attributes> attributes = reached ? attributesOf(reached.get()) : std::nullopt;
+        if (!attributes) continue;
         if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            bool leftOut = false;
-            const Handle reached = openInside(root, root + name, FILE_READ_ATTRIBUTES, &leftOut);
-            if (leftOut) {
-                outside = name;
-                return false;
-            }
-            const std::optional<Attributes> attributes = reached ? attributesOf(reached.get()) : std::nullopt;
-            if (attributes && !attributes->folder()) items.push_back({name, false});
+            if (!attributes->folder()) items.push_back({name, false});
             continue;
         }
-        items.push_back({name, folder});
-        if (folder && !walk(root, name, items, outside)) return false;
+        items.push_back({name, attributes->folder()});
+        if (attributes->folder() && !walk(root, name, items, outside)) return false;
     }
     return true;
 }

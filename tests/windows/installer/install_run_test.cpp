@@ -218,5 +218,16 @@ TEST_F(InstallRun, SecondInstallationOfTheSameVersion_StopsBeforeCopyingAnything
     EXPECT_FALSE(exists(kInstalled + L"\\README.md"));
 }
 
+TEST_F(InstallRun, ALinkLeadingOutOfThePackage_StopsTheCopyBeforeAnythingIsWritten) {
+    const std::wstring hostile = makeSamplePackage(L"C:\\hostile", false);
+    const std::string output = outputOf(quoted(hostile + L"\\install.exe") + L" --unattended");
+    EXPECT_NE(output.find("Abortando instalação\r\nCopia cancelada\r\nCaminho fora do pacote recusado \\fontes\\mtxfont.ttf"),
+              std::string::npos)
+        << output << "(scratch_prefix.sh plants the link)";
+    EXPECT_NE(output.find("Fim da Instalação\r\ncom falhas..."), std::string::npos) << output;
+    EXPECT_FALSE(exists(kInstalled));
+    EXPECT_FALSE(exists(kFonts + L"\\mtxfont.ttf"));
+}
+
 }  // namespace
 }  // namespace installer_test

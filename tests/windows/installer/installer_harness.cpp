@@ -80,23 +80,26 @@ void removeTree(const std::wstring &path) {
     RemoveDirectoryW(path.c_str());
 }
 
-std::wstring makeSamplePackage(const std::wstring &root) {
-    removeTree(root);
+std::wstring makeSamplePackage(const std::wstring &root, bool fresh) {
+    if (fresh) removeTree(root);
     const std::wstring package = root + L"\\Driver";
-    for (const wchar_t *folder : {L"", L"\\fontes", L"\\sys", L"\\driver"}) {
-        CreateDirectoryW(root.c_str(), nullptr);
-        CreateDirectoryW((package + folder).c_str(), nullptr);
-    }
+    CreateDirectoryW(root.c_str(), nullptr);
+    for (const wchar_t *folder : {L"", L"\\fontes", L"\\sys", L"\\driver"}) CreateDirectoryW((package + folder).c_str(), nullptr);
+    auto place = [&](const std::wstring &name, const std::function<void(const std::wstring &)> &make) {
+        if (!exists(package + name)) make(package + name);
+    };
     const std::wstring data = wide(INSTALLER_WINDOWS_PACKAGE);
-    copyFile(data + L"\\install.ini", package + L"\\install.ini");
-    copyFile(data + L"\\README.md", package + L"\\README.md");
-    copyFile(programFolder() + L"\\install.exe", package + L"\\install.exe");
-    copyFile(wide(INSTALLER_TEST_FONT), package + L"\\fontes\\mtxfont.ttf");
-    writeFile(package + L"\\sys\\mtxport32.dll", "mtxport for 32-bit programs\r\n");
-    writeFile(package + L"\\sys\\mtxport64.dll", "mtxport for 64-bit programs\r\n");
+    auto copyOf = [](const std::wstring &from) { return [from](const std::wstring &to) { copyFile(from, to); }; };
+    auto bytes = [](const std::string &text) { return [text](const std::wstring &to) { writeFile(to, text); }; };
+    place(L"\\install.ini", copyOf(data + L"\\install.ini"));
+    place(L"\\README.md", copyOf(data + L"\\README.md"));
+    place(L"\\install.exe", copyOf(programFolder() + L"\\install.exe"));
+    place(L"\\fontes\\mtxfont.ttf", copyOf(wide(INSTALLER_TEST_FONT)));
+    place(L"\\sys\\mtxport32.dll", bytes("mtxport for 32-bit programs\r\n"));
+    place(L"\\sys\\mtxport64.dll", bytes("mtxport for 64-bit programs\r\n"));
     for (const wchar_t *program : {L"\\driver\\setup32.exe", L"\\driver\\setup64.exe", L"\\driver\\remove64.exe", L"\\Olvane.exe",
                                    L"\\Tillbell.exe"}) {
-        copyFile(programFolder() + L"\\package_step.exe", package + program);
+        place(program, copyOf(programFolder() + L"\\package_step.exe"));
     }
     return package;
 }
@@ -279,6 +282,13 @@ void forgetSamplePackage() {
         RegCloseKey(session);
     }
     removeTree(installedFolder());
+    for (const std::wstring &piece :
+         {windowsFolder() + L"\\Fonts\\mtxfont.ttf", windowsFolder() + L"\\syswow64\\mtxport32.dll",
+          windowsFolder() + L"\\system32\\mtxport64.dll", knownFolder(FOLDERID_Desktop) + L"\\Olvane.lnk",
+          knownFolder(FOLDERID_Startup) + L"\\Tillbell.lnk"}) {
+        DeleteFileW(piece.c_str());
+    }
+    removeTree(knownFolder(FOLDERID_CommonPrograms) + L"\\Driver MTXR V2.10");
     DeleteFileW((knownFolder(FOLDERID_ProgramFiles) + L"\\Vorn\\Driver MTXR V2.10_Unistall_Log").c_str());
 }
 

@@ -31,8 +31,9 @@ void removeTree(const std::wstring &path);
 
 // The sample package "Driver MTXR V2.10" as C:\<root>\Driver: install.exe, the Windows
 // install.ini and README of tests/installer/data/windows_package, a real font, two system
-// files, and package_step.exe as each program of the script.
-std::wstring makeSamplePackage(const std::wstring &root);
+// files, and package_step.exe as each program of the script. Around what is there already
+// (nothing is written over it, nor through a link), when not `fresh`.
+std::wstring makeSamplePackage(const std::wstring &root, bool fresh = true);
 
 // A program run to its end together with everything it starts (its job), within `limit`;
 // its exit code, or nothing when it did not end in time.
@@ -74,7 +75,8 @@ std::vector<std::string> valueNames(const std::wstring &key, REGSAM view = KEY_W
 std::vector<std::string> pendingRenames();
 
 // Removes everything the sample package may have left in the prefix: its key, the
-// Uninstall key's own pending values, the installed folder and the pending renames.
+// Uninstall key's own pending values, the installed folder, its system files, font and
+// links, and the pending renames.
 void forgetSamplePackage();
 
 // Wine's simulated restart: wineboot -r carries out the pending renames.

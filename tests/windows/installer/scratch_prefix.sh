@@ -18,6 +18,10 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 # version record and registry values alike.
 wine winecfg -v win10 >/dev/null 2>&1
 wineserver -w
+# A package whose font is a link of the host's own leading out of it (Wine makes no links
+# itself); the test lays the rest of the package around it.
+mkdir -p "$prefix/drive_c/hostile/Driver/fontes"
+ln -s /etc/passwd "$prefix/drive_c/hostile/Driver/fontes/mtxfont.ttf"
 wineserver -p
 status=0
 "$@" || status=$?
