@@ -245,6 +245,58 @@ TEST_F(InstallWindows, Removal_WithAFileInUse_ShowsTheReportUntilItsOkButtonIsCl
     EXPECT_TRUE(exists(reportFile));
 }
 
+// The system detected, as the main window shows it, for each Windows version Wine can play
+// in a 64-bit prefix (its version record and registry values alike); No to the first
+// question then ends the run at once, with nothing installed.
+struct Detection {
+    const char *wineVersion;
+    const char *shown;
+};
+
+class SystemDetection : public testing::TestWithParam<Detection> {
+protected:
+    void SetUp() override {
+        forgetSamplePackage();
+        package_ = makeSamplePackage(L"C:\\pkg");
+        setWineVersion(wide(GetParam().wineVersion));
+    }
+    void TearDown() override { setWineVersion(L"win10"); }
+    static void setWineVersion(const std::wstring &version) {
+        runAndWait(windowsFolder() + L"\\system32\\winecfg.exe -v " + version, std::chrono::seconds(60));
+    }
+    std::wstring package_;
+};
+
+TEST_P(SystemDetection, TheMainWindowNamesTheSystemAndNoToTheFirstQuestionEndsTheRun) {
+    Started run(L"\"" + package_ + L"\\install.exe\"");
+    HWND dialog = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::vector<HWND> dialogs = visibleWindowsOf(L"TMessageForm");
+            dialog = dialogs.empty() ? nullptr : dialogs.front();
+            return dialog != nullptr;
+        },
+        std::chrono::seconds(30)));
+    const Shown first = describe(dialog);
+    EXPECT_EQ(first.message, w("Instala Driver MTXR V2.10 ?"));
+    EXPECT_EQ(first.system, w(GetParam().shown));
+    HWND no = FindWindowExW(dialog, nullptr, L"Button", w("&Não").c_str());
+    ASSERT_NE(no, nullptr);
+    ASSERT_TRUE(bringForward(dialog));
+    clickAtCentre(no);
+    ASSERT_TRUE(run.waitForAll(std::chrono::seconds(30)));
+    EXPECT_EQ(run.exitCode(), 0u);
+    EXPECT_FALSE(keyExists(kSampleKey));
+    EXPECT_FALSE(exists(installedFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(WineVersions, SystemDetection,
+                         testing::Values(Detection{"win10", "Detectado Win10-64"}, Detection{"win81", "Detectado Win8.1-64"},
+                                         Detection{"win8", "Detectado Win8-64"}, Detection{"win7", "Detectado Win7-64"},
+                                         Detection{"vista", "Detectado WinVista-64"},
+                                         Detection{"winxp64", "Detectado Server2003-64"}),
+                         [](const testing::TestParamInfo<Detection> &each) { return std::string(each.param.wineVersion); });
+
 // The question routine itself, in this program: the check box is clicked (or not) with
 // the mouse and the dialog answered with Enter from another thread.
 struct CheckCase {
