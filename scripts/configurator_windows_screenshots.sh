@@ -64,7 +64,7 @@ WINEPREFIX="$(cd "$windows/wineprefix" && pwd)" wineserver -w
 # The launcher picks a free address for the printer and its web page; the program's
 # command line names the first, and the address typed into the dialog the second.
 address_file=$(mktemp)
-"$root/tests/windows/configurator/with_web_printer.sh" "$windows/wineprefix" \
+"$root/tests/windows/with_virtual_printer.sh" "$windows/wineprefix" \
   "$build/native/virtual_printer/mtx_virtual_printer" \
   bash -c 'echo "$OSTREL_VP_WEB" >"$2"; exec "$0" "$1" --printer "net:$OSTREL_VP_HOST"' \
   "$windows/wine_run.sh" "$windows/bin/Olvane.exe" "$address_file" >/dev/null 2>&1 &

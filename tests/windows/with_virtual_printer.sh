@@ -1,8 +1,10 @@
 #!/bin/bash
 # Runs a Windows test program under Wine against the virtual printer: the printer listens
-# on a free 127.x.y.z:9100 and serves a pseudo-terminal, which the Wine prefix maps to
-# COM9. The program learns both from OSTREL_VP_HOST and OSTREL_VP_COM, and the printer's
-# output folder (as a Windows path) from OSTREL_VP_OUTPUT.
+# on a free 127.x.y.z:9100, serves its settings page over HTTP on a free port of the same
+# address, and serves a pseudo-terminal, which the Wine prefix maps to COM9. The program
+# learns them from OSTREL_VP_HOST, OSTREL_VP_WEB (ADDRESS:PORT) and OSTREL_VP_COM, and the
+# printer's output folder (its settings.conf inside), as a Windows path, from
+# OSTREL_VP_OUTPUT.
 #   with_virtual_printer.sh PREFIX PRINTER COMMAND [ARGS...]
 # (COMMAND is the build's wine_run.sh and the program with its arguments.)
 set -euo pipefail
@@ -15,24 +17,28 @@ trap 'if [ -n "$printer_pid" ]; then kill "$printer_pid" 2>/dev/null || true; fi
 
 for attempt in $(seq 1 20); do
   host=127.$((RANDOM % 250 + 2)).$((RANDOM % 250 + 2)).$((RANDOM % 250 + 2))
-  "$printer" --bind "$host" --port 9100 --pty --output "$work/out" --no-stdin-control \
+  "$printer" --bind "$host" --port 9100 --http-port 0 --pty --output "$work/out" --no-stdin-control \
     --drawer-close-ms "${OSTREL_VP_DRAWER_CLOSE_MS:-1500}" >"$work/printer.log" 2>&1 &
   printer_pid=$!
   for _ in $(seq 1 100); do
-    grep -q '^serial port: ' "$work/printer.log" && break
+    grep -q '^serial port: ' "$work/printer.log" && grep -q '^web page on ' "$work/printer.log" && break
     kill -0 "$printer_pid" 2>/dev/null || break
     sleep 0.05
   done
-  if grep -q '^serial port: ' "$work/printer.log" && kill -0 "$printer_pid" 2>/dev/null; then
+  if grep -q '^serial port: ' "$work/printer.log" && grep -q '^web page on ' "$work/printer.log" &&
+    kill -0 "$printer_pid" 2>/dev/null; then
     break
   fi
+  kill "$printer_pid" 2>/dev/null || true
   wait "$printer_pid" 2>/dev/null || true
+  printer_pid=
 done
 pty=$(sed -n 's/^serial port: //p' "$work/printer.log")
-[ -n "$pty" ] || { cat "$work/printer.log"; exit 1; }
+web=$(sed -n 's|^web page on http://\([^/]*\)/.*|\1|p' "$work/printer.log")
+[ -n "$pty" ] && [ -n "$web" ] || { cat "$work/printer.log"; exit 1; }
 ln -sfn "$pty" "$prefix/dosdevices/com9"
 
-export OSTREL_VP_HOST=$host OSTREL_VP_COM=COM9 OSTREL_VP_OUTPUT="Z:${work//\//\\}\\out"
+export OSTREL_VP_HOST=$host OSTREL_VP_WEB=$web OSTREL_VP_COM=COM9 OSTREL_VP_OUTPUT="Z:${work//\//\\}\\out"
 status=0
 "$@" || status=$?
 # Wine's server holds the pseudo-terminal the program opened: the printer goes only once
