@@ -17,6 +17,9 @@ target_link_libraries(installer_windows PUBLIC advapi32 shell32 ole32 uuid shlwa
 
 # CMake keeps the target name "install" for itself; the program is still install.exe.
 add_executable(install_exe WIN32 ${installer_dir}/win32/main.cpp ${installer_dir}/win32/install_windows.cpp
-  ${installer_dir}/win32/confirmation_dialog.cpp)
+  ${installer_dir}/win32/confirmation_dialog.cpp ${installer_dir}/win32/install.rc)
 set_target_properties(install_exe PROPERTIES OUTPUT_NAME install)
 target_link_libraries(install_exe PRIVATE installer_windows desktop_win32 comctl32)
+# windres finds the manifest named in the resource script through the include folders.
+target_include_directories(install_exe PRIVATE ${installer_dir}/win32)
+set_source_files_properties(${installer_dir}/win32/install.rc PROPERTIES OBJECT_DEPENDS ${installer_dir}/win32/install.manifest)
