@@ -9,11 +9,6 @@
 
 namespace configurator::test {
 
-std::string environment(const char *name) {
-    const char *value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 std::wstring widen(const std::string &utf8) {
     if (utf8.empty()) return {};
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
@@ -22,26 +17,6 @@ std::wstring widen(const std::string &utf8) {
     wide.resize(static_cast<std::size_t>(n - 1));
     return wide;
 }
-
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
-
-namespace {
-
-std::wstring besideThisProgram(const wchar_t *name) {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
-}
-
-}  // namespace
 
 Olvane::~Olvane() {
     if (process_.hProcess == nullptr) return;

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "window_description.h"
+#include "windows_ui.h"
 
 namespace configurator::test {
 
-std::string environment(const char *name);
+using ostrel::test::besideThisProgram;
+using ostrel::test::environment;
+using ostrel::test::waitFor;
 std::wstring widen(const std::string &utf8);
-
-// Polls `condition` every 50 ms until it holds or `limit` has passed.
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 class Olvane {
 public:

@@ -16,15 +16,15 @@
 
 #include "test_log.h"
 #include "window_description.h"
+#include "windows_ui.h"
 
 namespace {
 
 namespace look = tillbell::description;
-
-std::string environment(const char *name) {
-    const char *value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
+using ostrel::test::besideThisProgram;
+using ostrel::test::clickAtCentre;
+using ostrel::test::environment;
+using ostrel::test::waitFor;
 
 std::wstring widen(const char *utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
@@ -38,34 +38,6 @@ std::wstring textOf(HWND window) {
     wchar_t text[256] = {};
     GetWindowTextW(window, text, 256);
     return text;
-}
-
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
-
-std::wstring besideThisProgram(const wchar_t *name) {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
-}
-
-void clickAtCentre(HWND control) {
-    RECT area{};
-    GetWindowRect(control, &area);
-    SetCursorPos((area.left + area.right) / 2, (area.top + area.bottom) / 2);
-    INPUT press[2] = {};
-    press[0].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    press[1].type = INPUT_MOUSE;
-    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, press, sizeof(INPUT));
 }
 
 class TillbellTest : public testing::Test {

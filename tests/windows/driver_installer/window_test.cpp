@@ -17,6 +17,7 @@
 #include "stand_in_calls.h"
 #include "win32/window_kit.h"
 #include "window_description.h"
+#include "windows_ui.h"
 
 namespace varaset {
 namespace {
@@ -24,34 +25,11 @@ namespace {
 namespace look = description;
 using desktop::win32::narrow;
 using desktop::win32::widen;
+using ostrel::test::clickAtCentre;
+using ostrel::test::waitFor;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
-
-// A real click at the control's centre, once the control is what the screen shows there
-// (a window just shown may not be mapped yet).
-void clickAtCentre(HWND control) {
-    RECT area{};
-    GetWindowRect(control, &area);
-    const POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
-    waitFor([&] { return WindowFromPoint(centre) == control; }, std::chrono::seconds(5));
-    SetCursorPos(centre.x, centre.y);
-    INPUT press[2] = {};
-    press[0].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    press[1].type = INPUT_MOUSE;
-    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, press, sizeof(INPUT));
-}
 
 // A control's text through WM_GETTEXT, which the system carries to another process's
 // controls (GetWindowText there gives only the text the control was created with).
