@@ -39,9 +39,8 @@ mode_t installedMode(mode_t packageMode) { return (packageMode & 0111) != 0 ? 07
 Fd openFolder(const std::string &path) { return Fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)); }
 
 Fd openBeneath(int folder, const std::string &relative, int flags, mode_t mode) {
-    std::string path = relative;
-    while (!path.empty() && path.front() == '/') path.erase(0, 1);
-    if (path.empty()) path = ".";
+    const std::size_t start = relative.find_first_not_of('/');
+    const std::string path = start == std::string::npos ? std::string(".") : relative.substr(start);
     open_how how{};
     how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
     how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
