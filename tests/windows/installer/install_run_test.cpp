@@ -8,6 +8,11 @@
 #include <objbase.h>
 #include <shobjidl.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "installer_harness.h"
 
 namespace installer_test {
@@ -227,6 +232,11 @@ TEST_F(InstallRun, ALinkLeadingOutOfThePackage_StopsTheCopyBeforeAnythingIsWritt
     EXPECT_NE(output.find("Fim da Instalação\r\ncom falhas..."), std::string::npos) << output;
     EXPECT_FALSE(exists(kInstalled));
     EXPECT_FALSE(exists(kFonts + L"\\mtxfont.ttf"));
+    const char *outside = std::getenv("OSTREL_OUTSIDE_FILE");
+    ASSERT_NE(outside, nullptr) << "(scratch_prefix.sh names the file the link leads to)";
+    std::ifstream kept(outside, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "left alone\n");
 }
 
 }  // namespace

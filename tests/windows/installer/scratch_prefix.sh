@@ -19,9 +19,14 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 wine winecfg -v win10 >/dev/null 2>&1
 wineserver -w
 # A package whose font is a link of the host's own leading out of it (Wine makes no links
-# itself); the test lays the rest of the package around it.
+# itself) to a file of the test's own, never to one the machine needs: the test lays the
+# rest of the package around it and checks that the file outside is left as it was.
 mkdir -p "$prefix/drive_c/hostile/Driver/fontes"
-ln -s /etc/passwd "$prefix/drive_c/hostile/Driver/fontes/mtxfont.ttf"
+outside="$home/outside-the-package.txt"
+printf 'left alone\n' >"$outside"
+ln -s "$outside" "$prefix/drive_c/hostile/Driver/fontes/mtxfont.ttf"
+OSTREL_OUTSIDE_FILE="Z:$(printf '%s' "$outside" | tr '/' '\\')"
+export OSTREL_OUTSIDE_FILE
 wineserver -p
 status=0
 "$@" || status=$?
