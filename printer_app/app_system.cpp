@@ -105,7 +105,9 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
         papplSystemDelete(system);
         return nullptr;
     }
-    if (!listen.empty()) papplSystemSetHostName(system, listen.c_str());
+    // The name goes into the printers' URIs. Run as root, PAPPL would also make it the
+    // machine's own name (sethostname and /etc/hostname): a root server keeps the host's.
+    if (!listen.empty() && geteuid() != 0) papplSystemSetHostName(system, listen.c_str());
     int count = 0;
     pappl_pr_driver_t *drivers = driverList(&count);
     papplSystemSetPrinterDrivers(system, count, drivers, driverForDevice, nullptr, setUpDriver, nullptr);
