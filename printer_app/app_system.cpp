@@ -106,7 +106,8 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
         return nullptr;
     }
     // The name goes into the printers' URIs. Run as root, PAPPL would also make it the
-    // machine's own name (sethostname and /etc/hostname): a root server keeps the host's.
+    // machine's own name (sethostname and /etc/hostname), so a root server's URIs carry
+    // the machine's name.
     if (!listen.empty() && geteuid() != 0) papplSystemSetHostName(system, listen.c_str());
     int count = 0;
     pappl_pr_driver_t *drivers = driverList(&count);
