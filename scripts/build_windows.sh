@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows tree (build/windows): Ostrel.dll with its import library and header,
-# Tillbell.exe, and the Windows test programs, cross-built with mingw-w64; and the native
-# virtual printer (build/native) that the Windows tests print to.
+# Olvane.exe, install.exe, Tillbell.exe and Varaset.exe, the distribution, and the Windows
+# test programs, cross-built with mingw-w64; and the native virtual printer (build/native)
+# that the Windows tests print to.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -13,4 +14,4 @@ cmake -S "$root" -B "$build/windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DOSTREL_VIRTUAL_PRINTER="$build/native/virtual_printer/mtx_virtual_printer" >/dev/null
 cmake --build "$build/windows" -j "$jobs"
-echo "Windows programs: $build/windows/bin (Ostrel.dll, Tillbell.exe); import library: $build/windows/sdk/Ostrel.dll.a"
+echo "Windows programs: $build/windows/bin (Ostrel.dll, Olvane.exe, install.exe, Tillbell.exe, Varaset.exe); distribution: $build/windows/distribution; import library: $build/windows/sdk/Ostrel.dll.a"
