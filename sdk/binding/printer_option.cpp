@@ -5,11 +5,19 @@
 
 namespace ostrel::binding {
 
+// Where COMn leads differs: Linux names its serial devices otherwise.
+#ifdef _WIN32
+#define OSTREL_SERIAL_PORTS "PORT is COM1, COM2, ..."
+#else
+#define OSTREL_SERIAL_PORTS "PORT is COM1, COM2, ... for /dev/ttyS0, /dev/ttyS1, ... or a device path such as /dev/ttyACM0"
+#endif
+
 const char *const kPrinterOptionHelp =
     "The printer to use: usb (the default: the MTX-R410 on USB, \"KX-USB1\"), "
-    "serial:PORT[:SPEED,PARITY,DATA,STOP] (PORT is COM1, COM2, ... for /dev/ttyS0, /dev/ttyS1, ... "
-    "or a device path such as /dev/ttyACM0; 9600,N,8,1 when not given), or net:HOST[:PORT] "
+    "serial:PORT[:SPEED,PARITY,DATA,STOP] (" OSTREL_SERIAL_PORTS "; 9600,N,8,1 when not given), or net:HOST[:PORT] "
     "(the printer's Ethernet port, 9100 when not given).";
+
+#undef OSTREL_SERIAL_PORTS
 
 PrinterChoice defaultPrinter() { return {"KX-USB1", kPortUsb}; }
 
