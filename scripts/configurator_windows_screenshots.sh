@@ -8,26 +8,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 windows="${OSTREL_WINDOWS_BUILD:-$build/windows}"
-display=":$((240 + RANDOM % 50))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xserver=$!
+source "$root/scripts/lib/windows_screens.sh"
 tool=
-trap 'if [ -n "$tool" ]; then kill "$tool" 2>/dev/null || true; fi; kill "$xserver" 2>/dev/null || true' EXIT
-export DISPLAY="$display"
-for _ in $(seq 100); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.05
-done
-
-find_window() {
-  local name=$1 found=""
-  for _ in $(seq 200); do
-    found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1) && [ -n "$found" ] && break
-    sleep 0.1
-  done
-  [ -n "$found" ] || { echo "no window named $name" >&2; exit 1; }
-  echo "$found"
-}
+trap 'if [ -n "$tool" ]; then kill "$tool" 2>/dev/null || true; fi; kill "$XSERVER_PID" 2>/dev/null || true' EXIT
+start_virtual_display
 
 # Clicks at a point of a window's client area: Wine draws the frame itself, inside the X
 # window, so the client area starts after the border and the caption.
@@ -37,25 +21,6 @@ click_client() {
   local border=$(((WIDTH - client_width) / 2))
   local top=$((HEIGHT - client_height - border))
   xdotool mousemove --window "$window" $((border + x)) $((top + y)) click 1
-}
-
-# The screen into $1; each further window named is grabbed on its own and laid over it
-# at its place, since a window Wine shows over another does not always reach the root
-# window's picture on a server without a window manager.
-grab() {
-  local out=$1 picture
-  shift
-  mkdir -p "$root/docs"
-  picture=$(mktemp)
-  xwd -silent -root | xwdtopnm 2>/dev/null >"$picture"
-  for window in "$@"; do
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmpaste - "$X" "$Y" "$picture" >"$picture.new"
-    mv "$picture.new" "$picture"
-  done
-  pnmtopng <"$picture" >"$out"
-  rm -f "$picture"
-  echo "screenshot: $out"
 }
 
 "$root/windows/wine_prefix.sh" "$windows/wineprefix"

@@ -9,6 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 windows="${OSTREL_WINDOWS_BUILD:-$root/build/windows}"
 package_data="$root/tests/installer/data/windows_package"
+source "$root/scripts/lib/windows_screens.sh"
 export WINEPREFIX="$windows/installer-screenshots/prefix" HOME="$windows/installer-screenshots/home"
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 rm -rf "$WINEPREFIX" "$HOME"
@@ -18,26 +19,9 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 wine winecfg -v win10 >/dev/null 2>&1
 wineserver -w
 
-display=":$((290 + RANDOM % 50))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xserver=$!
-trap 'wineserver -k 2>/dev/null || true; kill "$xserver" 2>/dev/null || true' EXIT
-export DISPLAY="$display"
-for _ in $(seq 100); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.05
-done
+trap 'wineserver -k 2>/dev/null || true; kill "$XSERVER_PID" 2>/dev/null || true' EXIT
+start_virtual_display
 wineserver -p
-
-find_window() {
-  local name=$1 found=""
-  for _ in $(seq 200); do
-    found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | tail -1) && [ -n "$found" ] && break
-    sleep 0.1
-  done
-  [ -n "$found" ] || { echo "no window named $name" >&2; exit 1; }
-  echo "$found"
-}
 
 # The next question or message of the run: a visible window named Confirmação or install
 # other than $1 (the one just answered); empty when none came in time.
@@ -76,26 +60,6 @@ answer_all() {
     fi
     press_enter "$dialog"
   done
-}
-
-# The screen into $1; each further window named is grabbed on its own and laid over it
-# at its place: a window Wine shows over another does not always reach the root window's
-# picture on a server without a window manager.
-grab() {
-  local out=$1 picture
-  shift
-  mkdir -p "$root/docs"
-  picture=$(mktemp)
-  sleep 1
-  xwd -silent -root | xwdtopnm 2>/dev/null >"$picture"
-  for window in "$@"; do
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmpaste - "$X" "$Y" "$picture" >"$picture.new"
-    mv "$picture.new" "$picture"
-  done
-  pnmtopng <"$picture" >"$out"
-  rm -f "$picture"
-  echo "screenshot: $out"
 }
 
 # The test package, with real files for its entries.
