@@ -11,19 +11,6 @@ namespace {
 
 constexpr const wchar_t *kNameProperty = L"Name";
 
-// The window kit adds only the nearest group's position; groups here sit in groups.
-POINT absoluteOrigin(const look::Window &window, const look::Control &control) {
-    POINT origin{control.geometry.x, control.geometry.y};
-    for (const char *parent = control.parent; parent != nullptr;) {
-        const look::Control *group = look::findControl(window, parent);
-        if (group == nullptr) break;
-        origin.x += group->geometry.x;
-        origin.y += group->geometry.y;
-        parent = group->parent;
-    }
-    return origin;
-}
-
 bool inside(const look::Window &window, const look::Control &control, const char *group) {
     for (const look::Control *at = &control; at != nullptr;) {
         if (std::string(at->name) == group) return true;
@@ -68,14 +55,9 @@ void DescribedControls::create(HWND parent, const look::Window &window, bool (*t
             font = CreateFontIndirectW(&face);
         }
         fonts_.push_back(font);
-        const POINT origin = absoluteOrigin(window, control);
-        HWND made = nullptr;
-        if (control.kind == look::ControlKind::DropDown && typed(control.name)) {
-            made = createTypedDropDown(parent, control, origin, font);
-        } else {
-            made = kit::createControl(parent, window, control, font);
-            if (made != nullptr) SetWindowPos(made, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        }
+        HWND made = control.kind == look::ControlKind::DropDown && typed(control.name)
+                        ? createTypedDropDown(parent, control, kit::originOf(window, control), font)
+                        : kit::createControl(parent, window, control, font);
         if (made == nullptr) continue;
         if (control.kind == look::ControlKind::DropDown) {
             // The described text is the initial choice.

@@ -1,6 +1,6 @@
 // What the configurator's two Win32 windows share in building from their descriptions:
-// controls placed through any depth of group boxes, the typed drop-downs, a group enabled
-// with everything in it, and the grey look of labels and frames.
+// the typed drop-downs, a group enabled with everything in it, and the grey look of labels
+// and frames.
 #pragma once
 
 #include <windows.h>

@@ -17,21 +17,6 @@ constexpr const wchar_t *kNameProperty = L"Name";
 // constant data), so the property holds a pointer into them.
 const char *storedName(HWND control) { return static_cast<const char *>(GetPropW(control, kNameProperty)); }
 
-// Controls in group boxes are placed by each enclosing group's corner in turn (Win32
-// group boxes are siblings, not parents, of what they frame).
-POINT originOf(const look::Window &window, const look::Control &control) {
-    POINT origin{control.geometry.x, control.geometry.y};
-    const look::Control *inside = &control;
-    for (int depth = 0; inside->parent != nullptr && depth < 16; ++depth) {
-        const look::Control *group = look::findControl(window, inside->parent);
-        if (group == nullptr) break;
-        origin.x += group->geometry.x;
-        origin.y += group->geometry.y;
-        inside = group;
-    }
-    return origin;
-}
-
 struct SystemClass {
     const wchar_t *name;
     DWORD style;
@@ -137,6 +122,20 @@ HWND createTopLevel(const look::Window &window, void *owner, HWND ownerWindow, D
     const std::wstring title = widen(framed ? window.caption : window.name);
     return CreateWindowExW(0, widen(window.className).c_str(), title.c_str(), style, x, y, width, height, ownerWindow,
                            nullptr, GetModuleHandleW(nullptr), owner);
+}
+
+// Win32 group boxes are siblings, not parents, of what they frame.
+POINT originOf(const look::Window &window, const look::Control &control) {
+    POINT origin{control.geometry.x, control.geometry.y};
+    const look::Control *inside = &control;
+    for (int depth = 0; inside->parent != nullptr && depth < 16; ++depth) {
+        const look::Control *group = look::findControl(window, inside->parent);
+        if (group == nullptr) break;
+        origin.x += group->geometry.x;
+        origin.y += group->geometry.y;
+        inside = group;
+    }
+    return origin;
 }
 
 HWND createControl(HWND parent, const look::Window &window, const look::Control &control, HFONT font) {

@@ -48,6 +48,10 @@ Owner *ownerOf(HWND window, UINT message, LPARAM l) {
 // and tools find it by name.
 HWND createControl(HWND parent, const description::Window &window, const description::Control &control,
                    HFONT font = nullptr);
+// Where a control sits in its window's client area: its own place plus the corner of each
+// group box it sits in, however deep.
+POINT originOf(const description::Window &window, const description::Control &control);
+
 // Every control of the description, in order; fonts are made per control and owned by the
 // returned set.
 class Controls {
