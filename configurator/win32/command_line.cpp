@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <string>
+
+#include "win32/printer_command_line.h"
 
 namespace configurator::win32 {
 
@@ -31,36 +32,8 @@ void writeToTheStartingConsole() {
 }  // namespace
 
 std::optional<ostrel::binding::PrinterChoice> printerFromCommandLine(int argc, char **argv, int &status) {
-    namespace binding = ostrel::binding;
-    binding::PrinterChoice choice = binding::defaultPrinter();
-    const std::string option = "--printer";
     if (argc > 1) writeToTheStartingConsole();
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        std::string wanted;
-        if (argument == "--help" || argument == "-h") {
-            std::printf("%s%s\n", kUsage, binding::kPrinterOptionHelp);
-            status = 0;
-            return std::nullopt;
-        }
-        if (argument == option && i + 1 < argc) {
-            wanted = argv[++i];
-        } else if (argument.rfind(option + "=", 0) == 0) {
-            wanted = argument.substr(option.size() + 1);
-        } else {
-            std::fprintf(stderr, "Olvane: unknown argument: %s\n", argument.c_str());
-            status = 2;
-            return std::nullopt;
-        }
-        const auto parsed = binding::parsePrinterOption(wanted);
-        if (!parsed) {
-            std::fprintf(stderr, "Olvane: not a printer: %s\n%s\n", wanted.c_str(), binding::kPrinterOptionHelp);
-            status = 2;
-            return std::nullopt;
-        }
-        choice = *parsed;
-    }
-    return choice;
+    return desktop::win32::printerFromCommandLine(argc, argv, "Olvane", kUsage, status);
 }
 
 }  // namespace configurator::win32
