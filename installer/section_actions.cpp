@@ -61,7 +61,7 @@ bool SectionActions::refuseOutsidePath(const std::string &header, const std::str
     // folder, which also catches a link of the package that leads out.
     if (!leavesItsFolder(entry) && (folder == nullptr || folder->staysInside(hostPath(entry)))) return false;
     // An installation stops, a removal reports the entry and does nothing for it.
-    const std::string text = "Caminho fora do pacote recusado " + header + " " + entry;
+    const std::string text = "Caminho fora do pacote recusado " + header + " " + printable(entry);
     if (mode == Mode::Install) throw InstallError(text);
     ports_.state.report.push_back(text);
     return true;
@@ -84,7 +84,7 @@ void SectionActions::Install_Fonts(OpenFolder &package) {
     _LOG(2, "->Install_Fonts");
     bool copied = false;
     forEachEntry("[Fonts]", &package, [&](const std::string &entry) {
-        if (!Copy2Fonts(package, entry)) throw InstallError("Erro instalando [Fonts]" + entry);
+        if (!Copy2Fonts(package, entry)) throw InstallError("Erro instalando [Fonts]" + printable(entry));
         copied = true;
     });
     if (copied) ports_.files.fontsChanged(ports_.folders.fonts);
@@ -111,12 +111,12 @@ void SectionActions::Install_System(OpenFolder &package, HostSystem system) {
     bool copied = false;
     forEachEntry("[System32]", &package, [&](const std::string &entry) {
         copied = true;
-        if (!Copy2System(package, entry)) throw InstallError("Erro instalando [System32] " + entry);
+        if (!Copy2System(package, entry)) throw InstallError("Erro instalando [System32] " + printable(entry));
     });
     if (system.is64) {
         forEachEntry("[system64]", &package, [&](const std::string &entry) {
             copied = true;
-            if (!Copy2System64(package, entry)) throw InstallError("Erro instalando [System64]" + entry);
+            if (!Copy2System64(package, entry)) throw InstallError("Erro instalando [System64]" + printable(entry));
         });
     }
     if (copied) ports_.files.librariesChanged();
@@ -168,8 +168,8 @@ void SectionActions::Do_Execs(Mode _MODE, OpenFolder &package, HostSystem system
             const std::string program = resolved.empty() ? join(package.path(), command) : resolved;
             if (Exec(program, "", package.path(), true)) continue;
             const std::string name = hostName(join(package.path(), command), ports_.separator);
-            if (_MODE == Mode::Install) throw InstallError("Erro executando " + name);
-            ports_.state.report.push_back("Erro executando " + name);
+            if (_MODE == Mode::Install) throw InstallError("Erro executando " + printable(name));
+            ports_.state.report.push_back("Erro executando " + printable(name));
         }
     }
     _LOG(1, "<-Do_Execs");
@@ -181,7 +181,7 @@ void SectionActions::Install_Desktop(OpenFolder &installed) {
     _LOG(2, "->Install_Desktop");
     forEachEntry("[Desktop]", &installed, [&](const std::string &entry) {
         if (!ask("Criar atalho no Desktop para " + entryName(entry) + " ?", kYes | kNo)) return;
-        if (!Copy2Desktop(join(installed.path(), entry))) throw InstallError("Erro instalando [Desktop]" + entry);
+        if (!Copy2Desktop(join(installed.path(), entry))) throw InstallError("Erro instalando [Desktop]" + printable(entry));
     });
     _LOG(1, "<-Install_Desktop");
 }
@@ -190,7 +190,7 @@ void SectionActions::Install_Start(OpenFolder &installed) {
     _LOG(2, "->Install_Start");
     forEachEntry("[Start]", &installed, [&](const std::string &entry) {
         if (!ask("Adicionar " + entryName(entry) + " ao Menu Iniciar ?", kYes | kNo)) return;
-        if (!Copy2Start(join(installed.path(), entry))) throw InstallError("Erro instalando [Start]" + entry);
+        if (!Copy2Start(join(installed.path(), entry))) throw InstallError("Erro instalando [Start]" + printable(entry));
     });
     _LOG(1, "<-Install_Start");
 }
@@ -199,7 +199,7 @@ void SectionActions::Install_StartUp(OpenFolder &installed) {
     _LOG(2, "->Install_StartUp");
     forEachEntry("[StartUp]", &installed, [&](const std::string &entry) {
         if (!ask("Iniciar Automaticamente " + entryName(entry) + " ?", kYes | kNo)) return;
-        if (!Copy2StartUp(join(installed.path(), entry))) throw InstallError("Erro instalando [StartUp]" + entry);
+        if (!Copy2StartUp(join(installed.path(), entry))) throw InstallError("Erro instalando [StartUp]" + printable(entry));
     });
     _LOG(1, "<-Install_StartUp");
 }
@@ -345,7 +345,7 @@ void SectionActions::CopyFiles(OpenFolder &FROMFOLDER, const std::string &TOFOLD
     bool YESTOALL = false;
     auto existing = [&](const std::string &path) {
         if (unattended_ || YESTOALL) return Existing::Replace;
-        ports_.state.RESPONSE = ports_.questions.ask("O arquivo \"" + path + "\" já existe. Substituir ?", kYes | kYesToAll | kNo | kCancel);
+        ports_.state.RESPONSE = ports_.questions.ask("O arquivo \"" + printable(path) + "\" já existe. Substituir ?", kYes | kYesToAll | kNo | kCancel);
         switch (ports_.state.RESPONSE) {
         case kAnswerYesToAll:
             YESTOALL = true;
@@ -362,7 +362,10 @@ void SectionActions::CopyFiles(OpenFolder &FROMFOLDER, const std::string &TOFOLD
     if (!copy.outside.empty()) {
         std::string entry = copy.outside;
         std::replace(entry.begin(), entry.end(), ports_.separator, '\\');
-        throw InstallError("Copia cancelada\r\nCaminho fora do pacote recusado " + entry);
+        throw InstallError("Copia cancelada\r\nCaminho fora do pacote recusado " + printable(entry));
+    }
+    if (!copy.refused.empty()) {
+        throw InstallError("Copia cancelada\r\nA pasta \"" + printable(copy.refused) + "\" pode ser alterada por outros usuários");
     }
     if (!copy.copied) throw InstallError("Copia cancelada");
     _LOG(1, "<-CopyFiles " + TOFOLDER);

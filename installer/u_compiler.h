@@ -4,6 +4,7 @@
 // holds "[". Characters are single bytes; letters compare case-insensitively in ASCII only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -18,6 +19,9 @@ class SyntaxError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The longest script read: far beyond any package's, and read whole into memory.
+inline constexpr std::size_t kScriptLimit = std::size_t(1) << 20;
 
 class Script {
 public:

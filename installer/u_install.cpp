@@ -4,6 +4,7 @@
 #include "u_install.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "host_names.h"
 #include "u_io.h"
@@ -71,7 +72,18 @@ void Installer::Des_Install() {
     SetBG(0);
     state_.HASPENDING = false;
     const std::string program = platform_.programName;
-    SOURCEDIR = parentFolder(platform_.programs.ownProgramPath(), platform_.separator);
+    const std::string self = std::string(1, platform_.separator);
+    // The folder the program was started from, opened once before anything is read from
+    // it: whatever is put at its path afterwards is not what the run reads or copies.
+    const std::string ownProgram = platform_.programs.ownProgramPath();
+    SOURCEDIR = parentFolder(ownProgram, platform_.separator);
+    if (SOURCEDIR.empty()) SOURCEDIR = self;
+    package_ = platform_.files.openProgramFolder(ownProgram);
+    if (package_->resolve(self).empty()) {
+        view_.showMessage("A pasta do pacote \"" + printable(SOURCEDIR) + "\" não é a do programa");
+        endProgram(true);
+    }
+    refuseChangeable(SOURCEDIR);
     state_._MODE = Mode::Install;
     modeWord_ = "Instalação";
     if (!options_.arguments.empty()) {
@@ -86,7 +98,7 @@ void Installer::Des_Install() {
                 // folder is new, private and named by chance, so no one can hold it ready.
                 const std::string folder = platform_.files.createPrivateFolder(platform_.selfCopyFolder);
                 const std::string copy = folder + platform_.separator + program;
-                if (folder.empty() || !platform_.files.copyFile(SOURCEDIR + platform_.separator + program, copy)) {
+                if (folder.empty() || !package_->copyFile(self + program, copy)) {
                     if (!folder.empty()) platform_.files.deleteFolder(folder);
                     view_.showMessage("Falha na cópia secundária de " + program);
                     endProgram(true);
@@ -117,6 +129,8 @@ void Installer::Des_Install() {
                 endProgram(true);
             }
             SOURCEDIR = installed;
+            package_ = platform_.files.openFolder(SOURCEDIR);
+            refuseChangeable(SOURCEDIR);
         }
     }
     clock_.sleep(desktop::Milliseconds(100));
@@ -156,8 +170,14 @@ void Installer::waitForCopy(const std::string &copy, const std::string &installe
 bool Installer::Instala() {
     _LOG(2, "->Instala");
     bool result = true;
+    // A caller that drives the steps itself names the folder in SOURCEDIR.
+    if (!package_) package_ = openFolder(SOURCEDIR);
     try {
-        if (!script_.LoadIniFile(SOURCEDIR + platform_.separator + "install.ini")) {
+        // Read beneath the folder opened at the start: a link at its name, a second name of
+        // another file, anything but a regular file, or a script past the limit is none.
+        const std::optional<std::string> text = package_->readText(std::string(1, platform_.separator) + "install.ini", kScriptLimit);
+        if (text) script_.Load(*text);
+        if (!text) {
             view_.showMessage("\"install.ini\" não encontrado");
             // The run itself counts as done, but nothing was installed or removed.
             failed_ = true;
@@ -189,25 +209,26 @@ void Installer::Install() {
     SetBG(10);
     TARGETDIR = TARGETBASEDIR + platform_.separator + hostName(SOURCEDIR, platform_.separator);
     refuseCopyIntoItself(TARGETBASEDIR);
-    // The package's folder, and after the copy the installed one, are opened once: the
-    // script's rewrite and every entry of it work beneath them.
-    const std::unique_ptr<OpenFolder> package = openFolder(SOURCEDIR);
+    // The package's folder, opened at the start, and after the copy the installed one,
+    // opened once: the script's rewrite and every entry of it work beneath them.
+    OpenFolder &package = *package_;
     const std::string scriptName = std::string(1, platform_.separator) + "install.ini";
     const std::string scriptPath = SOURCEDIR + scriptName;
-    if (!script_.Save_Inst_Dir(TARGETBASEDIR, [&](const std::string &text) { return package->writeFile(scriptName, text); })) {
-        throw InstallError("Erro gravando " + scriptPath);
+    if (!script_.Save_Inst_Dir(TARGETBASEDIR, [&](const std::string &text) { return package.writeFile(scriptName, text); })) {
+        throw InstallError("Erro gravando " + printable(scriptPath));
     }
-    registration_.Uninstall_KeyInstall(state_.PACOTE, TARGETDIR, platform_.programName);
     SetBG(20);
-    actions_.CopyFiles(*package, TARGETBASEDIR);
+    actions_.CopyFiles(package, TARGETBASEDIR);
+    // Registered once the copy is whole: a copy that stopped leaves no entry behind.
+    registration_.Uninstall_KeyInstall(state_.PACOTE, TARGETDIR, platform_.programName);
     const std::unique_ptr<OpenFolder> installed = openFolder(TARGETDIR);
     SetBG(30);
-    actions_.Install_Fonts(*package);
+    actions_.Install_Fonts(package);
     SetBG(40);
-    actions_.Install_System(*package, system());
+    actions_.Install_System(package, system());
     SetBG(50);
     view_.setBusy(false);
-    actions_.Do_Execs(Mode::Install, *package, system());
+    actions_.Do_Execs(Mode::Install, package, system());
     SetBG(60);
     view_.setBusy(false);
     actions_.Install_Desktop(*installed);
@@ -225,7 +246,8 @@ void Installer::Uninstall() {
     _LOG(2, "->Uninstall....");
     view_.setBusy(true);
     TARGETDIR = SOURCEDIR;
-    std::unique_ptr<OpenFolder> package = openFolder(SOURCEDIR);
+    std::unique_ptr<OpenFolder> package = std::move(package_);
+    if (!package) package = openFolder(SOURCEDIR);
     SetBG(10);
     std::exception_ptr failure;
     try {
@@ -278,6 +300,13 @@ void Installer::refuseCopyIntoItself(const std::string &TARGETBASEDIR) {
         throw InstallError("Copia cancelada\r\nA pasta de instalação \"" + TARGETBASEDIR + "\" fica dentro da pasta do pacote \"" +
                            SOURCEDIR + "\"");
     }
+}
+
+void Installer::refuseChangeable(const std::string &folder) {
+    const std::string changeable = platform_.files.folderOthersCanChange(folder);
+    if (changeable.empty()) return;
+    view_.showMessage("A pasta \"" + printable(changeable) + "\" pode ser alterada por outros usuários");
+    endProgram(true);
 }
 
 void Installer::CheckEnv() {

@@ -96,6 +96,8 @@ private:
                                   const std::vector<std::string> &copyArguments);
     // Stops an installation whose package folder would be copied into itself.
     void refuseCopyIntoItself(const std::string &TARGETBASEDIR);
+    // Ends the run when `folder`, or one above it, could be changed by another user.
+    void refuseChangeable(const std::string &folder);
 
     Platform &platform_;
     Questions &questions_;
@@ -106,6 +108,8 @@ private:
     Script script_;
     UninstallRegistration registration_;
     SectionActions actions_;
+    // The package's folder (the installed one, for a removal), opened once at the start.
+    std::unique_ptr<OpenFolder> package_;
     std::string modeWord_;
     bool failed_ = false;
 };

@@ -231,10 +231,25 @@ void installAndRemove() {
     }
 }
 
+// The installer opens the package folder only when the program of its name there is the
+// running one: this program is bound onto it, in the child's own mount namespace.
+void runningProgramAt(const std::string &path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
+    if (fd < 0) _exit(3);
+    close(fd);
+    // By its path: the file of /proc/self/exe lies on a mount of the namespace the fuzzer
+    // started in.
+    const std::string program = fs::read_symlink("/proc/self/exe", error).string();
+    if (error || mount(program.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(3);
+}
+
 // The child: nobody, in its own mount namespace, when this runs as root.
 [[noreturn]] void child() {
     if (asRoot()) {
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(3);
+        runningProgramAt(scratch().medium + "/install");
         // Straight system calls: only this process changes its user.
         if (setgroups(0, nullptr) != 0 || syscall(SYS_setresgid, kNoGroup, kNoGroup, kNoGroup) != 0 ||
             syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0) {

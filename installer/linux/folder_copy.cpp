@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -14,10 +15,11 @@
 
 namespace installer {
 
-bool copyOpenFile(int from, const std::string &to) {
+bool copyOpenFile(int from, const std::string &to, const HeldFolders *held) {
     struct stat info {};
-    if (fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const std::optional<safe::Place> place = safe::placeOf(to);
+    if (fstat(from, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+    std::optional<safe::Place> place = held != nullptr ? held->placeIn(to) : std::nullopt;
+    if (!place) place = safe::placeOf(to);
     return place && safe::replaceWithCopy(place->folder.get(), place->name, from, safe::installedMode(info.st_mode));
 }
 
@@ -66,33 +68,55 @@ std::vector<std::string> namesIn(int folder) {
     return names;
 }
 
-// The first link inside the tree at `relative` (beneath `top`) that leads out of `top`.
-std::optional<std::string> linkLeadingOut(int top, int folder, const std::string &relative) {
-    for (const std::string &name : namesIn(folder)) {
-        const std::string path = relative + "/" + name;
-        struct stat info {};
-        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            safe::Fd inside(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!inside) continue;  // the copy itself then fails
-            if (auto out = linkLeadingOut(top, inside.get(), path)) return out;
-        } else if (S_ISLNK(info.st_mode)) {
-            const safe::Fd resolved = safe::openBeneath(top, path, O_PATH);
-            if (resolved) continue;
-            if (safe::leadsOut(errno)) return path;
-            // A link to nothing (yet): its text decides.
-            char target[4096];
-            const ssize_t length = readlinkat(folder, name.c_str(), target, sizeof target);
-            if (length <= 0 || !targetStaysInside(path.substr(1), std::string(target, static_cast<std::size_t>(length)))) {
+// Deeper than this a package's tree is refused: no package needs it, and every level
+// holds a descriptor.
+constexpr int kMaxDepth = 128;
+
+// The tree checked whole before anything is written: the first link that leads out of
+// `top` or file with a second name, and the text of each link as it was checked (the copy
+// writes that text, never one read again).
+struct TreeCheck {
+    int top;
+    std::map<std::string, std::string> links;
+    bool tooDeep = false;
+
+    std::optional<std::string> firstWayOut(int folder, const std::string &relative, int depth) {
+        if (depth > kMaxDepth) {
+            tooDeep = true;
+            return std::nullopt;
+        }
+        for (const std::string &name : namesIn(folder)) {
+            const std::string path = relative + "/" + name;
+            struct stat info {};
+            if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISDIR(info.st_mode)) {
+                safe::Fd inside(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!inside) continue;  // the copy itself then fails
+                if (auto out = firstWayOut(inside.get(), path, depth + 1)) return out;
+                if (tooDeep) return std::nullopt;
+            } else if (S_ISREG(info.st_mode) && info.st_nlink > 1) {
                 return path;
+            } else if (S_ISLNK(info.st_mode)) {
+                char target[4096];
+                const ssize_t length = readlinkat(folder, name.c_str(), target, sizeof target);
+                if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) return path;
+                const std::string text(target, static_cast<std::size_t>(length));
+                // The text read once, resolved beneath the top from the link's own folder.
+                if (text.front() == '/') return path;
+                const safe::Fd resolved = safe::openBeneath(top, relative + "/" + text, O_PATH);
+                if (!resolved && safe::leadsOut(errno)) return path;
+                // A link to nothing (yet): its text decides.
+                if (!resolved && !targetStaysInside(path.substr(1), text)) return path;
+                links[path] = text;
             }
         }
+        return std::nullopt;
     }
-    return std::nullopt;
-}
+};
 
 struct TreeCopy {
     const std::function<Existing(const std::string &path)> &existing;
+    const std::map<std::string, std::string> &links;
     bool cancelled = false;
 
     // What to do with `name` in `folder` (shown as `shown`): true to write it.
@@ -111,8 +135,11 @@ struct TreeCopy {
         return false;
     }
 
-    // Copies the open folder `source` into `to` as `name`; `shown` is its destination path.
-    bool copy(int source, int to, const std::string &name, const std::string &shown) {
+    // Copies the open folder `source` (at `relative` in the package) into `to` as `name`;
+    // `shown` is its destination path.
+    bool copy(int source, int to, const std::string &name, const std::string &relative, const std::string &shown,
+              int depth) {
+        if (depth > kMaxDepth) return false;
         if (mkdirat(to, name.c_str(), 0700) == 0) {
             safe::Fd made(openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!made || fchmod(made.get(), safe::kFolderMode) != 0) return false;
@@ -124,23 +151,28 @@ struct TreeCopy {
         if (!target) return false;
         for (const std::string &entry : namesIn(source)) {
             const std::string path = shown + "/" + entry;
+            const std::string inPackage = relative + "/" + entry;
             struct stat info {};
             if (fstatat(source, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
             if (S_ISDIR(info.st_mode)) {
                 const safe::Fd inside(openat(source, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (!inside || !copy(inside.get(), target.get(), entry, path)) return false;
+                if (!inside || !copy(inside.get(), target.get(), entry, inPackage, path, depth + 1)) return false;
             } else if (S_ISLNK(info.st_mode)) {
+                // Only a link that was checked, with the text that was checked.
+                const auto checked = links.find(inPackage);
+                if (checked == links.end()) return false;
                 if (!mayWrite(target.get(), entry, path)) {
                     if (cancelled) return false;
                     continue;
                 }
-                if (!copyLink(source, target.get(), entry)) return false;
+                if (!copyLink(checked->second, target.get(), entry)) return false;
             } else if (S_ISREG(info.st_mode)) {
                 if (!mayWrite(target.get(), entry, path)) {
                     if (cancelled) return false;
                     continue;
                 }
-                const safe::Fd file(openat(source, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                // Its type checked before it is opened for reading: no FIFO holds the run.
+                const safe::Fd file = safe::openChecked(source, entry, O_RDONLY | O_NONBLOCK);
                 if (!file) return false;
                 struct stat opened {};
                 if (fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
@@ -155,14 +187,10 @@ struct TreeCopy {
 
     // The link as it is (it stays inside the package, so inside the copy too), put in place
     // of whatever is there.
-    static bool copyLink(int from, int to, const std::string &name) {
-        char target[4096];
-        const ssize_t length = readlinkat(from, name.c_str(), target, sizeof target - 1);
-        if (length <= 0) return false;
-        target[length] = '\0';
+    static bool copyLink(const std::string &target, int to, const std::string &name) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string temporary = ".install-link-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-            if (symlinkat(target, to, temporary.c_str()) != 0) {
+            if (symlinkat(target.c_str(), to, temporary.c_str()) != 0) {
                 if (errno == EEXIST) continue;
                 return false;
             }
@@ -180,15 +208,36 @@ FolderCopy copyTree(int source, const std::string &name, const std::string &into
                     const std::function<Existing(const std::string &path)> &existing) {
     FolderCopy result;
     // Checked whole before anything is written.
-    if (const std::optional<std::string> out = linkLeadingOut(source, source, "")) {
+    TreeCheck check{source, {}};
+    if (const std::optional<std::string> out = check.firstWayOut(source, "", 0)) {
         result.outside = *out;
         return result;
+    }
+    if (check.tooDeep) return result;
+    const bool asRoot = geteuid() == 0;
+    // As root, a base folder another user can change could be swapped under the copy.
+    if (asRoot) {
+        if (const std::optional<std::string> changeable = safe::folderOthersCanChange(intoFolder)) {
+            result.refused = *changeable;
+            return result;
+        }
     }
     if (!safe::makeFolders(intoFolder)) return result;
     const safe::Fd into = safe::openFolder(intoFolder);
     if (!into) return result;
-    TreeCopy copy{existing};
-    result.copied = copy.copy(source, into.get(), name, intoFolder + "/" + name);
+    // The installed folder is made new; one there already is used only when it is the
+    // administrator's alone, with nothing in it another user put there.
+    struct stat there {};
+    if (asRoot && mkdirat(into.get(), name.c_str(), 0700) == 0) {
+        const safe::Fd made(openat(into.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!made || fchmod(made.get(), safe::kFolderMode) != 0) return result;
+    } else if (asRoot && (errno != EEXIST || fstatat(into.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+                          !S_ISDIR(there.st_mode) || there.st_uid != 0 || (there.st_mode & 022) != 0)) {
+        result.refused = intoFolder + "/" + name;
+        return result;
+    }
+    TreeCopy copy{existing, check.links};
+    result.copied = copy.copy(source, into.get(), name, "", intoFolder + "/" + name, 0);
     return result;
 }
 

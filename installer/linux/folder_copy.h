@@ -6,12 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "linux/held_folders.h"
 #include "platform/open_folder.h"
 
 namespace installer {
 
-// Copies the regular file open at `from` to `to`, replacing an existing one.
-bool copyOpenFile(int from, const std::string &to);
+// Copies the regular file open at `from` to `to`, replacing an existing one; into a held
+// folder through its descriptor.
+bool copyOpenFile(int from, const std::string &to, const HeldFolders *held = nullptr);
 
 // Copies the folder open at `source` into `intoFolder` (made when missing) as `name`. A
 // link inside that leads out of `source` stops the copy before anything is written.

@@ -36,29 +36,82 @@ bool LinuxFiles::folderExists(const std::string &path) {
 bool LinuxFiles::createFolder(const std::string &path) { return safe::makeFolders(path) && folderExists(path); }
 
 std::string LinuxFiles::createPrivateFolder(const std::string &parent) {
-    return safe::makePrivateFolder(parent, "install-");
+    // Another user who can change the folder it goes in could put theirs in its place.
+    if (!folderOthersCanChange(parent).empty()) return {};
+    std::optional<safe::PrivateFolder> made = safe::makePrivateFolder(parent, "install-");
+    if (!made) return {};
+    held_.hold(made->path, std::move(made->folder));
+    return made->path;
 }
 
 std::unique_ptr<OpenFolder> LinuxFiles::openFolder(const std::string &path) {
-    return std::make_unique<LinuxOpenFolder>(path);
+    return std::make_unique<LinuxOpenFolder>(path, &held_);
+}
+
+std::unique_ptr<OpenFolder> LinuxFiles::openProgramFolder(const std::string &programPath) {
+    const std::size_t slash = programPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : programPath.substr(0, slash);
+    const std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+    safe::Fd opened = safe::openFolder(folder);
+    // The program's own name in it must be the running program, not a copy or a link.
+    struct stat entry {};
+    struct stat running {};
+    if (!opened || name.empty() || fstatat(opened.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        stat("/proc/self/exe", &running) != 0 || entry.st_dev != running.st_dev || entry.st_ino != running.st_ino) {
+        opened = safe::Fd();
+    }
+    return std::make_unique<LinuxOpenFolder>(folder, std::move(opened), &held_);
+}
+
+std::string LinuxFiles::folderOthersCanChange(const std::string &path) {
+    if (geteuid() != 0) return {};
+    return safe::folderOthersCanChange(path).value_or("");
 }
 
 bool LinuxFiles::copyFile(const std::string &from, const std::string &to) {
-    const safe::Fd file(open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    return file && copyOpenFile(file.get(), to);
+    const safe::Fd file = safe::openChecked(AT_FDCWD, from, O_RDONLY | O_NONBLOCK);
+    return file && copyOpenFile(file.get(), to, &held_);
+}
+
+std::optional<safe::Place> LinuxFiles::deletionPlace(const std::string &path) const {
+    if (std::optional<safe::Place> held = held_.placeIn(path)) return held;
+    return geteuid() == 0 ? safe::recordedPlace(path) : safe::placeOf(path);
+}
+
+bool LinuxFiles::removeHeld(const std::string &path, bool whole) {
+    const int folder = held_.find(path);
+    const std::optional<safe::Place> place = deletionPlace(path);
+    struct stat heldInfo {};
+    struct stat there {};
+    // The name must still be the held folder: what was put in its place is not removed.
+    const bool same = place && fstat(folder, &heldInfo) == 0 &&
+                      fstatat(place->folder.get(), place->name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      there.st_dev == heldInfo.st_dev && there.st_ino == heldInfo.st_ino;
+    bool removed = false;
+    if (same) {
+        removed = whole ? safe::removeTree(place->folder.get(), place->name)
+                        : unlinkat(place->folder.get(), place->name.c_str(), AT_REMOVEDIR) == 0;
+    }
+    if (removed || !same) held_.release(path);
+    return removed;
 }
 
 bool LinuxFiles::deleteFile(const std::string &path) {
-    const std::optional<safe::Place> place = safe::placeOf(path);
+    const std::optional<safe::Place> place = deletionPlace(path);
     return place && unlinkat(place->folder.get(), place->name.c_str(), 0) == 0;
 }
 
 bool LinuxFiles::deleteFolder(const std::string &path) {
-    const std::optional<safe::Place> place = safe::placeOf(path);
+    if (held_.find(path) >= 0) return removeHeld(path, true);
+    const std::optional<safe::Place> place = deletionPlace(path);
     return place && safe::removeTree(place->folder.get(), place->name);
 }
 
-bool LinuxFiles::removeEmptyFolder(const std::string &path) { return rmdir(path.c_str()) == 0; }
+bool LinuxFiles::removeEmptyFolder(const std::string &path) {
+    if (held_.find(path) >= 0) return removeHeld(path, false);
+    const std::optional<safe::Place> place = deletionPlace(path);
+    return place && unlinkat(place->folder.get(), place->name.c_str(), AT_REMOVEDIR) == 0;
+}
 
 std::vector<std::string> LinuxFiles::filesUnder(const std::string &folder) {
     std::vector<std::string> files;

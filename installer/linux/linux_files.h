@@ -6,6 +6,9 @@
 // its deletion is put off until the next restart, in the restart queue.
 #pragma once
 
+#include <optional>
+
+#include "linux/held_folders.h"
 #include "linux/restart_queue.h"
 #include "platform/files.h"
 
@@ -16,11 +19,16 @@ public:
     // With `staged` (a --root run), the system's font list and library cache are left alone.
     LinuxFiles(RestartQueue &queue, bool staged) : queue_(queue), staged_(staged) {}
 
+    // The private folders made, kept open: programs in them start through them.
+    const HeldFolders &held() const { return held_; }
+
     bool fileExists(const std::string &path) override;
     bool folderExists(const std::string &path) override;
     bool createFolder(const std::string &path) override;
     std::string createPrivateFolder(const std::string &parent) override;
     std::unique_ptr<OpenFolder> openFolder(const std::string &path) override;
+    std::unique_ptr<OpenFolder> openProgramFolder(const std::string &programPath) override;
+    std::string folderOthersCanChange(const std::string &path) override;
     bool copyFile(const std::string &from, const std::string &to) override;
     bool deleteFile(const std::string &path) override;
     bool deleteFolder(const std::string &path) override;
@@ -34,8 +42,15 @@ public:
     std::string canonical(const std::string &path) override;
 
 private:
+    // Where a deletion acts: in a held folder through it; as root, only a path reached
+    // without a link through folders no other user can change.
+    std::optional<safe::Place> deletionPlace(const std::string &path) const;
+    // The held private folder `path` itself removed (`whole`, or once empty) and let go.
+    bool removeHeld(const std::string &path, bool whole);
+
     RestartQueue &queue_;
     bool staged_;
+    HeldFolders held_;
 };
 
 }  // namespace installer

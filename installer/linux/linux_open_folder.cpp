@@ -11,12 +11,29 @@
 
 namespace installer {
 
-LinuxOpenFolder::LinuxOpenFolder(std::string path) : path_(std::move(path)), folder_(safe::openFolder(path_)) {}
+LinuxOpenFolder::LinuxOpenFolder(std::string path, const HeldFolders *held)
+    : path_(std::move(path)), folder_(safe::openFolder(path_)), held_(held) {}
+
+LinuxOpenFolder::LinuxOpenFolder(std::string path, safe::Fd folder, const HeldFolders *held)
+    : path_(std::move(path)), folder_(std::move(folder)), held_(held) {}
 
 bool LinuxOpenFolder::staysInside(const std::string &entry) {
     if (!folder_) return true;
-    if (safe::openBeneath(folder_.get(), entry, O_PATH)) return true;
-    return !safe::leadsOut(errno);
+    const safe::Fd resolved = safe::openBeneath(folder_.get(), entry, O_PATH);
+    if (!resolved) return !safe::leadsOut(errno);
+    // A second name of a file is a way out as well: it may be any file of the file system.
+    struct stat info {};
+    return fstat(resolved.get(), &info) == 0 && !(S_ISREG(info.st_mode) && info.st_nlink > 1);
+}
+
+std::optional<std::string> LinuxOpenFolder::readText(const std::string &entry, std::size_t limit) {
+    if (!folder_) return std::nullopt;
+    const std::optional<safe::Place> place = safe::placeBeneath(folder_.get(), entry);
+    if (!place) return std::nullopt;
+    const safe::Fd file = safe::openChecked(place->folder.get(), place->name, O_RDONLY | O_NONBLOCK);
+    struct stat info {};
+    if (!file || fstat(file.get(), &info) != 0 || static_cast<std::size_t>(info.st_size) > limit) return std::nullopt;
+    return safe::readAtMost(file.get(), limit);
 }
 
 std::string LinuxOpenFolder::resolve(const std::string &entry) {
@@ -47,8 +64,13 @@ bool LinuxOpenFolder::writeFile(const std::string &entry, const std::string &tex
 
 bool LinuxOpenFolder::copyFile(const std::string &entry, const std::string &to) {
     if (!folder_) return false;
-    const safe::Fd file = safe::openBeneath(folder_.get(), entry, O_RDONLY | O_NONBLOCK);
-    return file && copyOpenFile(file.get(), to);
+    const std::optional<safe::Place> place = safe::placeBeneath(folder_.get(), entry);
+    if (!place) return false;
+    // A link to a file inside is followed (beneath the folder); the file itself is checked.
+    const safe::Fd resolved = safe::openBeneath(place->folder.get(), place->name, O_PATH);
+    if (!resolved) return false;
+    const safe::Fd file = safe::reopenChecked(resolved.get(), O_RDONLY | O_NONBLOCK);
+    return file && copyOpenFile(file.get(), to, held_);
 }
 
 FolderCopy LinuxOpenFolder::copyInto(const std::string &intoFolder,

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "linux/held_folders.h"
 #include "linux/safe_files.h"
 #include "platform/open_folder.h"
 
@@ -12,11 +13,15 @@ namespace installer {
 
 class LinuxOpenFolder final : public OpenFolder {
 public:
-    explicit LinuxOpenFolder(std::string path);
+    // `held`: the private folders a copy may go into through their descriptors.
+    explicit LinuxOpenFolder(std::string path, const HeldFolders *held = nullptr);
+    // The folder already open as `folder` (nothing held when it is not open).
+    LinuxOpenFolder(std::string path, safe::Fd folder, const HeldFolders *held = nullptr);
 
     const std::string &path() const override { return path_; }
     bool staysInside(const std::string &entry) override;
     std::string resolve(const std::string &entry) override;
+    std::optional<std::string> readText(const std::string &entry, std::size_t limit) override;
     bool fileExists(const std::string &entry) override;
     bool deleteFile(const std::string &entry) override;
     bool writeFile(const std::string &entry, const std::string &text) override;
@@ -27,6 +32,7 @@ public:
 private:
     std::string path_;
     safe::Fd folder_;
+    const HeldFolders *held_;
 };
 
 }  // namespace installer

@@ -1,5 +1,6 @@
 #include "linux/linux_programs.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,16 @@ std::optional<long> LinuxPrograms::start(const std::string &program, const std::
     }
     command.push_back(program);
     command.insert(command.end(), arguments.begin(), arguments.end());
+    // The file in a held folder is the one started, whatever is put at its path: it is
+    // opened beneath the folder's descriptor and run through its own.
+    std::optional<safe::Place> place = held_ != nullptr ? held_->placeIn(program) : std::nullopt;
+    safe::Fd file;
+    std::string executable = command.front();
+    if (place) {
+        file = safe::Fd(openat(place->folder.get(), place->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!file) return std::nullopt;
+        if (!pkexec) executable = "/proc/self/fd/" + std::to_string(file.get());
+    }
     std::vector<char *> argv;
     for (std::string &argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -68,7 +79,7 @@ std::optional<long> LinuxPrograms::start(const std::string &program, const std::
     if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
     pid_t pid = 0;
     // glibc reports a program that cannot be executed as the spawn's own failure.
-    const int result = posix_spawn(&pid, command.front().c_str(), &actions, nullptr, argv.data(), environ);
+    const int result = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) return std::nullopt;
     if (pkexec) throughPkexec_.insert(pid);

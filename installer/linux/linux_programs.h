@@ -5,12 +5,15 @@
 
 #include <set>
 
+#include "linux/held_folders.h"
 #include "platform/programs.h"
 
 namespace installer {
 
 class LinuxPrograms final : public Programs {
 public:
+    // A program in one of the `held` folders starts through the folder's descriptor.
+    explicit LinuxPrograms(const HeldFolders *held = nullptr) : held_(held) {}
     std::optional<long> start(const std::string &program, const std::vector<std::string> &arguments,
                               const std::string &workFolder, bool elevated) override;
     bool wait(long handle) override;
@@ -19,6 +22,7 @@ public:
     std::string ownProgramPath() override;
 
 private:
+    const HeldFolders *held_;
     std::set<long> throughPkexec_;
 };
 

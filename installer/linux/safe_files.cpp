@@ -8,7 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -34,7 +36,72 @@ int Fd::release() {
     return fd;
 }
 
-mode_t installedMode(mode_t packageMode) { return (packageMode & 0111) != 0 ? 0755 : 0644; }
+mode_t installedMode(mode_t packageMode) {
+    const mode_t mode = (packageMode & 0111) != 0 ? 0755 : 0644;
+    return mode & (packageMode | 0700);
+}
+
+bool othersCanChange(const struct stat &info) {
+    const uid_t self = geteuid();
+    if (info.st_uid != 0 && info.st_uid != self) return true;
+    const bool writable = (info.st_mode & S_IWOTH) != 0 || ((info.st_mode & S_IWGRP) != 0 && info.st_gid != 0);
+    if (!writable) return false;
+    return !(S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0 && info.st_uid == 0);
+}
+
+namespace {
+
+std::vector<std::string> namesOf(const std::string &path) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (!name.empty() && name != ".") names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::optional<std::string> firstChangeable(const std::string &path, int depth) {
+    // Links of links: as many as the kernel itself follows.
+    if (depth > 40 || path.empty() || path.front() != '/') return path;
+    std::string reached = "/";
+    struct stat info {};
+    if (lstat("/", &info) != 0) return std::string("/");
+    for (const std::string &name : namesOf(path)) {
+        if (othersCanChange(info)) return reached;
+        if (name == "..") {
+            // The folder above what was reached, as the kernel resolves it.
+            reached = reached == "/" ? "/" : reached.substr(0, std::max<std::size_t>(1, reached.find_last_of('/')));
+            if (lstat(reached.c_str(), &info) != 0) return reached;
+            continue;
+        }
+        const std::string next = reached == "/" ? "/" + name : reached + "/" + name;
+        if (lstat(next.c_str(), &info) != 0) return errno == ENOENT ? std::nullopt : std::optional<std::string>(next);
+        if (S_ISLNK(info.st_mode)) {
+            // The link stands in a folder no one else can change; where it leads counts.
+            char target[4096];
+            const ssize_t length = readlink(next.c_str(), target, sizeof target);
+            if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) return next;
+            std::string to(target, static_cast<std::size_t>(length));
+            if (to.front() != '/') to = reached + "/" + to;
+            if (auto changeable = firstChangeable(to, depth + 1)) return changeable;
+            char resolved[PATH_MAX];
+            if (realpath(next.c_str(), resolved) == nullptr) return std::nullopt;
+            reached = resolved;
+            if (lstat(reached.c_str(), &info) != 0) return reached;
+            continue;
+        }
+        reached = next;
+    }
+    if (othersCanChange(info)) return reached;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> folderOthersCanChange(const std::string &path) { return firstChangeable(path, 0); }
 
 Fd openFolder(const std::string &path) { return Fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)); }
 
@@ -77,6 +144,27 @@ std::optional<Place> placeBeneath(int folder, const std::string &relative) {
 }
 
 std::optional<Place> placeOf(const std::string &path) { return split(path, openFolder); }
+
+std::optional<Place> recordedPlace(const std::string &path) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    std::optional<Place> place = split(path, [](const std::string &parent) {
+        const Fd top(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!top) return Fd();
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const std::string relative = parent == "/" ? std::string(".") : parent.substr(1);
+        long fd = -1;
+        do {
+            fd = syscall(SYS_openat2, top.get(), relative.c_str(), &how, sizeof how);
+        } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+        return Fd(static_cast<int>(fd));
+    });
+    if (!place) return std::nullopt;
+    // Reached without a link, the folder's kernel path is the recorded one.
+    if (geteuid() == 0 && folderOthersCanChange(pathOf(place->folder.get()))) return std::nullopt;
+    return place;
+}
 
 bool makeFolders(const std::string &path, mode_t mode) {
     if (path.empty()) return false;
@@ -202,11 +290,25 @@ bool removeTree(int folder, const std::string &name) {
     return (all && unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0) || (errno == ENOENT && all);
 }
 
-std::string makePrivateFolder(const std::string &parent, const std::string &prefix) {
-    if (!makeFolders(parent)) return {};
-    std::string pattern = parent + "/" + prefix + "XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
+std::optional<PrivateFolder> makePrivateFolder(const std::string &parent, const std::string &prefix) {
+    if (!makeFolders(parent)) return std::nullopt;
+    const Fd into = openFolder(parent);
+    if (!into) return std::nullopt;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = prefix + temporaryName().substr(std::string(".install-").size());
+        if (mkdirat(into.get(), name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return std::nullopt;
+        }
+        Fd made(openat(into.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!made || fstat(made.get(), &info) != 0 || info.st_uid != geteuid() || fchmod(made.get(), 0700) != 0) {
+            unlinkat(into.get(), name.c_str(), AT_REMOVEDIR);
+            return std::nullopt;
+        }
+        return PrivateFolder{pathOf(into.get()) + (pathOf(into.get()) == "/" ? "" : "/") + name, std::move(made)};
+    }
+    return std::nullopt;
 }
 
 std::string pathOf(int fd) {
@@ -214,6 +316,43 @@ std::string pathOf(int fd) {
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer);
     return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+Fd openChecked(int folder, const std::string &name, int flags, bool folderToo) {
+    const Fd entry(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry) return Fd();
+    return reopenChecked(entry.get(), flags, folderToo);
+}
+
+Fd reopenChecked(int entry, int flags, bool folderToo) {
+    struct stat info {};
+    if (fstat(entry, &info) != 0) return Fd();
+    const bool regular = S_ISREG(info.st_mode) && info.st_nlink == 1;
+    if (!regular && !(folderToo && S_ISDIR(info.st_mode))) {
+        errno = S_ISREG(info.st_mode) ? EMLINK : EINVAL;
+        return Fd();
+    }
+    // Through the descriptor: whatever is put at the name meanwhile is not what opens.
+    const std::string self = "/proc/self/fd/" + std::to_string(entry);
+    Fd opened(open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY));
+    struct stat again {};
+    if (opened && (fstat(opened.get(), &again) != 0 || again.st_ino != info.st_ino || again.st_dev != info.st_dev)) {
+        return Fd();
+    }
+    return opened;
+}
+
+std::optional<std::string> readAtMost(int fd, std::size_t limit) {
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return content;
+        if (content.size() + static_cast<std::size_t>(got) > limit) return std::nullopt;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 }  // namespace installer::safe

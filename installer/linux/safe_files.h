@@ -6,6 +6,7 @@
 // descriptor written, never taken from the package.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -34,9 +35,23 @@ private:
 };
 
 // Modes as install(1) gives them: programs (any execute bit in the package) 0755, other
-// files 0644, folders 0755; never set-user-ID, set-group-ID, sticky or writable by others.
+// files 0644, folders 0755; never set-user-ID, set-group-ID, sticky or writable by others,
+// and never readable or runnable by those the package's file kept out (0600 stays 0600).
 inline constexpr mode_t kFolderMode = 0755;
 mode_t installedMode(mode_t packageMode);
+
+// True when a user other than root and this process's own can change what the folder of
+// `info` holds: it belongs to such a user, or it is writable by its group (a group other
+// than root's) or by everyone, and is not a sticky folder of root's (like /tmp, where no one
+// renames or deletes another user's entries).
+bool othersCanChange(const struct stat &info);
+
+// The first folder that decides what `path` names and that another user can change
+// (othersCanChange): `path` itself, each folder above it, and the folders a link on the
+// way leads to. Nothing when there is none; a part of the path that is not there yet ends
+// the walk (the run makes it). Checked by path: once no other user can change a folder,
+// no one can put another in its place afterwards.
+std::optional<std::string> folderOthersCanChange(const std::string &path);
 
 // A folder the installer itself named (absolute, chosen by it or by the person running
 // it), opened to work beneath. Links in its own path are followed.
@@ -57,6 +72,10 @@ struct Place {
 std::optional<Place> placeBeneath(int folder, const std::string &relative);
 // The same for an absolute path the installer named: its folder opened as named.
 std::optional<Place> placeOf(const std::string &path);
+// `path` (absolute) as recorded earlier and carried out later: its folder reached from
+// "/" without following any link, and, as root, only when no other user can change that
+// folder or one above it. Nothing otherwise.
+std::optional<Place> recordedPlace(const std::string &path);
 
 // The folders of `path` made where missing, each with `mode` set on it (whatever the
 // umask); an existing one must be a folder (a link to one is followed: the installer
@@ -80,11 +99,26 @@ std::optional<std::string> readAll(int fd);
 // as a file). True when nothing is left at `name`.
 bool removeTree(int folder, const std::string &name);
 
-// A new folder no one else can use, with a name no one can guess, inside `parent` (made
-// when missing); empty when it cannot be made.
-std::string makePrivateFolder(const std::string &parent, const std::string &prefix);
+// A new folder no one else can use (0700), with a name no one can guess, inside `parent`
+// (made when missing), with its descriptor; nothing when it cannot be made.
+struct PrivateFolder {
+    std::string path;
+    Fd folder;
+};
+std::optional<PrivateFolder> makePrivateFolder(const std::string &parent, const std::string &prefix);
 
 // The path of an open descriptor, as the kernel resolved it.
 std::string pathOf(int fd);
+
+// The entry `name` of `folder`, no link followed, opened with O_PATH and its type checked
+// before anything opens it for reading: a regular file with no second name (a hard link
+// could be any file of the machine), or, with `folderToo`, a folder. Then reopened through
+// that descriptor with `flags`. -1 (errno set) otherwise.
+Fd openChecked(int folder, const std::string &name, int flags, bool folderToo = false);
+// The same for an entry open already (with O_PATH).
+Fd reopenChecked(int entry, int flags, bool folderToo = false);
+
+// Reads the open file whole, refused (nothing) past `limit` bytes.
+std::optional<std::string> readAtMost(int fd, std::size_t limit);
 
 }  // namespace installer::safe

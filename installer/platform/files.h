@@ -32,6 +32,15 @@ public:
     // The folder at `path` (links in the path followed: the run named it), opened to work
     // beneath; never null, one that cannot be opened holds nothing.
     virtual std::unique_ptr<OpenFolder> openFolder(const std::string &path) = 0;
+    // The folder that holds the running program `programPath`, opened the same way, once
+    // and first: only when the entry of the program's name in it is the running program
+    // itself. Never null; one that fails that check, or cannot be opened, holds nothing.
+    virtual std::unique_ptr<OpenFolder> openProgramFolder(const std::string &programPath) = 0;
+    // Run by the administrator: the first of `path` and the folders above it that another
+    // user can change (put something else at a name in it), so that what the run reads
+    // from it or writes to it could be swapped; empty when there is none, or when the run
+    // is not the administrator's.
+    virtual std::string folderOthersCanChange(const std::string &path) = 0;
     virtual bool deleteFile(const std::string &path) = 0;
     // The folder with everything in it.
     virtual bool deleteFolder(const std::string &path) = 0;

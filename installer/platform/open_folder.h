@@ -5,7 +5,9 @@
 // be opened holds nothing, and nothing in it leads out.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace installer {
@@ -17,6 +19,9 @@ struct FolderCopy {
     bool copied = false;
     // The package's entry (a path inside it) that leads out of it, when that stopped the copy.
     std::string outside;
+    // The folder of the destination that other users can change (or an installed folder
+    // that is there already and not the installer's alone), when that stopped the copy.
+    std::string refused;
 };
 
 class OpenFolder {
@@ -28,6 +33,10 @@ public:
     virtual bool staysInside(const std::string &entry) = 0;
     // The path `entry` resolves to, links resolved; empty when it leads out or is not there.
     virtual std::string resolve(const std::string &entry) = 0;
+    // The text of the regular file `entry`, never out of the folder and no link at the name
+    // itself; nothing when it is no regular file, has a second name (a hard link), or is
+    // longer than `limit` bytes.
+    virtual std::optional<std::string> readText(const std::string &entry, std::size_t limit) = 0;
     // A file (or a link) at `entry`; folders are not files.
     virtual bool fileExists(const std::string &entry) = 0;
     virtual bool deleteFile(const std::string &entry) = 0;

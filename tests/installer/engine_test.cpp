@@ -183,6 +183,7 @@ protected:
     // The installed program, running: a copy of sleep under the installed program's name.
     void SetUp() override {
         fs::create_directories(stage.installed());
+        fs::create_directories(stage.root + "/tmp/install-0");
         fs::copy_file("/bin/sleep", stage.installed() + "/install");
         primary = fork();
         if (primary == 0) {

@@ -101,8 +101,9 @@ TEST_F(HostilePackage, LinkStayingInsideIsAFileOfThePackage) {
     EXPECT_TRUE(exists(stage.root + "/usr/local/lib/x86_64-linux-gnu/mtxport32.so.1"));
 }
 
-// Files get the modes install(1) gives, whatever the package's bits and the umask: no
-// set-user-ID root program, no file or folder others may write.
+// Files get the modes install(1) gives, whatever the umask, and never more access than
+// the package's file had: no set-user-ID root program, no file or folder others may write,
+// no private file made readable by all.
 TEST_F(HostilePackage, InstalledFilesGetTheInstallersModes) {
     fs::create_directories(stage.medium + "/open");
     chmod((stage.medium + "/open").c_str(), 0777);
@@ -127,16 +128,18 @@ TEST_F(HostilePackage, InstalledFilesGetTheInstallersModes) {
              {installed + "/driver", 0755},
              {installed + "/driver/remove64.sh", 0755},
              {installed + "/Olvane", 0755},
-             {installed + "/Tillbell", 0755},
+             // No more access than the package's file gave: 02711 runs but is read by no one
+             // else, 01600 and 0100 stay the owner's.
+             {installed + "/Tillbell", 0711},
              {installed + "/fontes/mtxfont.ttf", 0644},
-             {installed + "/sys/mtxport32.so", 0644},
-             {installed + "/sys/mtxport64.so", 0755},
+             {installed + "/sys/mtxport32.so", 0600},
+             {installed + "/sys/mtxport64.so", 0700},
              {installed + "/install.ini", 0644},
              {stage.base(), 0755},
              {stage.root + "/usr/local/share/fonts", 0755},
              {stage.root + "/usr/local/share/fonts/mtxfont.ttf", 0644},
-             {stage.root + "/usr/local/lib/i386-linux-gnu/mtxport32.so", 0644},
-             {stage.root + "/usr/local/lib/x86_64-linux-gnu/mtxport64.so", 0755},
+             {stage.root + "/usr/local/lib/i386-linux-gnu/mtxport32.so", 0600},
+             {stage.root + "/usr/local/lib/x86_64-linux-gnu/mtxport64.so", 0700},
              {stage.root + "/usr/local/share/applications/" + kPackage, 0755},
              {stage.root + "/usr/local/share/applications/" + kPackage + "/Olvane.desktop", 0755},
          }) {

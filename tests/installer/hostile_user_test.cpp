@@ -78,19 +78,22 @@ TEST_F(HostileUser, LinkAtTheReportsNameIsReplacedNotFollowed) {
     EXPECT_EQ(readFile(report), "Erro executando remove64.sh\r\nLog gerado por \"install V2.5\"\r\n");
 }
 
-TEST_F(HostileUser, LinkAtTheScriptsNameIsReplacedNotFollowed) {
+TEST_F(HostileUser, LinkAtTheScriptsNameIsRefused) {
     // The medium's folder is open to others: the user swaps the script for a link to a
-    // root file that reads as the same script.
+    // root file that reads as the same script. The link is no script: nothing of the file
+    // behind it is read, rewritten or installed.
     fs::copy_file(stage.medium + "/install.ini", victim, fs::copy_options::overwrite_existing);
     const std::string script = readFile(victim);
     openToOthers(stage.medium);
     fs::remove(stage.medium + "/install.ini");
     plantLink(stage.medium + "/install.ini");
     const ProgramRun run = install();
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output, "\"install.ini\" não encontrado\nFim da Instalação\n");
     EXPECT_EQ(readFile(victim), script) << "the file behind the link was not rewritten";
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(stage.medium + "/install.ini")));
-    EXPECT_TRUE(readFile(stage.medium + "/install.ini").ends_with("[InstDir]\r\n" + stage.base() + "\r\n"));
+    EXPECT_TRUE(fs::is_symlink(stage.medium + "/install.ini"));
+    EXPECT_FALSE(exists(stage.installed()));
+    EXPECT_TRUE(stage.packageKeys().empty());
 }
 
 TEST_F(HostileUser, LinksAtTheDesktopEntriesAreReplacedNotFollowed) {

@@ -181,6 +181,7 @@ TEST_F(InstallWindow, RemovalShowsItsReport) {
     const std::string stuck = stage.installed() + "/Olvane";
     if (!stage.holdFile(stuck, true)) GTEST_SKIP() << "no way here to keep a file from root";
 
+    std::filesystem::create_directories(stage.root + "/tmp/install-0");
     WindowRun run(stage, stage.root + "/tmp/install-0/install",
                   {{stage.installed()}, {}, {}, false, stage.root + "/tmp/install-0"});
     ScriptedUser user({});
