@@ -24,8 +24,9 @@ bool writeText(int fd, const std::string &text) {
     return true;
 }
 
-// The log opened for appending, never through a link planted at its name and never a file
-// of another user's or anything but a regular file (a FIFO would hold the run); whether
+// The log opened for appending, never through a link planted at its name, never a file
+// of another user's, a second name of one (a hard link to a root file), or anything but a
+// regular file (a FIFO would hold the run); whether
 // this call created it. -1 with errno set when it cannot be.
 int openLog(const std::string &path, bool &created) {
     created = false;
@@ -36,7 +37,7 @@ int openLog(const std::string &path, bool &created) {
     }
     if (fd < 0) return -1;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_nlink != 1) {
         close(fd);
         errno = EPERM;
         return -1;

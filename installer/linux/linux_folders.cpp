@@ -1,10 +1,14 @@
 #include "linux/linux_folders.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "linux/safe_files.h"
 
 namespace installer {
 
@@ -17,9 +21,19 @@ std::string environment(const char *name) {
     return value != nullptr ? value : "";
 }
 
-// XDG_DESKTOP_DIR from the user's user-dirs.dirs ("$HOME/..." or an absolute path).
+// XDG_DESKTOP_DIR from the user's user-dirs.dirs ("$HOME/..." or an absolute path). Run
+// as root, a file another user owns, or one in a folder another user can change, decides
+// nothing: it would choose where root writes and deletes.
 std::string xdgDesktop(const std::string &configHome, const std::string &home) {
-    std::ifstream dirs(configHome + "/user-dirs.dirs");
+    const std::string file = configHome + "/user-dirs.dirs";
+    if (geteuid() == 0) {
+        struct stat info {};
+        if (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || safe::othersCanChange(info) ||
+            safe::folderOthersCanChange(configHome)) {
+            return {};
+        }
+    }
+    std::ifstream dirs(file);
     for (std::string line; std::getline(dirs, line);) {
         const std::string key = "XDG_DESKTOP_DIR=\"";
         if (line.rfind(key, 0) != 0 || line.back() != '"') continue;
@@ -85,15 +99,29 @@ InstallFolders linuxFolders(const FolderInputs &in) {
 FolderInputs currentFolderInputs(const std::string &root) {
     FolderInputs in;
     in.asRoot = geteuid() == 0;
+    in.root = canonicalFolder(root);
     in.home = orDefault(environment("HOME"), "/root");
     in.xdgDataHome = environment("XDG_DATA_HOME");
     in.xdgConfigHome = environment("XDG_CONFIG_HOME");
+    // Root keeps the HOME of the user it came from after "sudo -E": that user's folders
+    // are theirs to change, so root takes its own.
+    if (in.asRoot && safe::folderOthersCanChange(in.root + in.home)) {
+        const passwd *rootUser = getpwuid(0);
+        in.home = rootUser != nullptr && rootUser->pw_dir != nullptr ? rootUser->pw_dir : "/root";
+        in.xdgConfigHome.clear();
+    }
+    if (in.asRoot && !in.xdgConfigHome.empty() && safe::folderOthersCanChange(in.root + in.xdgConfigHome)) {
+        in.xdgConfigHome.clear();
+    }
     in.desktopDir = xdgDesktop(orDefault(in.xdgConfigHome, in.home + "/.config"), in.home);
-    // A TMPDIR that is no folder is as good as none: the temporary folder is then /tmp.
+    // A TMPDIR that is no folder is as good as none, and so, run as root, is one another
+    // user can change: the temporary folder is then /tmp.
     std::error_code error;
     const std::string tempDir = environment("TMPDIR");
-    if (!tempDir.empty() && std::filesystem::is_directory(tempDir, error)) in.tempDir = canonicalFolder(tempDir);
-    in.root = canonicalFolder(root);
+    if (!tempDir.empty() && std::filesystem::is_directory(tempDir, error) &&
+        !(in.asRoot && safe::folderOthersCanChange(in.root + canonicalFolder(tempDir)))) {
+        in.tempDir = canonicalFolder(tempDir);
+    }
     return in;
 }
 

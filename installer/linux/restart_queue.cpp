@@ -1,5 +1,6 @@
 #include "linux/restart_queue.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include "linux/safe_files.h"
 
 namespace installer {
 
@@ -19,10 +23,15 @@ std::string entryName(unsigned long long number) {
     return name;
 }
 
+// The recorded path only: reached from "/" without a link, and as root only in folders no
+// other user can change (they could have put anything at the name since it was queued).
 bool deleteNow(const std::string &path) {
+    const std::optional<safe::Place> place = safe::recordedPlace(path);
+    // A folder no longer there took the name with it.
+    if (!place) return errno == ENOENT;
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
-    const int result = S_ISDIR(info.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str());
+    if (fstatat(place->folder.get(), place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    const int result = unlinkat(place->folder.get(), place->name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0);
     return result == 0 || errno == ENOENT;
 }
 

@@ -162,7 +162,10 @@ std::optional<Place> recordedPlace(const std::string &path) {
     });
     if (!place) return std::nullopt;
     // Reached without a link, the folder's kernel path is the recorded one.
-    if (geteuid() == 0 && folderOthersCanChange(pathOf(place->folder.get()))) return std::nullopt;
+    if (geteuid() == 0 && folderOthersCanChange(pathOf(place->folder.get()))) {
+        errno = EPERM;
+        return std::nullopt;
+    }
     return place;
 }
 

@@ -74,7 +74,7 @@ std::optional<Place> placeBeneath(int folder, const std::string &relative);
 std::optional<Place> placeOf(const std::string &path);
 // `path` (absolute) as recorded earlier and carried out later: its folder reached from
 // "/" without following any link, and, as root, only when no other user can change that
-// folder or one above it. Nothing otherwise.
+// folder or one above it. Nothing otherwise (errno ENOENT when the folder is not there).
 std::optional<Place> recordedPlace(const std::string &path);
 
 // The folders of `path` made where missing, each with `mode` set on it (whatever the

@@ -1,9 +1,16 @@
 #include "linux/sqlite_registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <vector>
+
+#include "linux/safe_files.h"
 
 namespace installer {
 
@@ -194,12 +201,35 @@ SqliteRegistry::SqliteRegistry(std::string path, int busyWaitMs) : path_(std::mo
 
 SqliteRegistry::~SqliteRegistry() = default;
 
+namespace {
+
+// The store is made with its modes set, whatever the umask (its folder 0755, the file
+// 0644), and used only while no other user can write it: the deletions it keeps are
+// carried out with the installer's rights.
+bool prepareStore(const std::string &path, bool write) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (write) {
+        if (!safe::makeFolders(folder)) return false;
+        const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (made >= 0) {
+            const bool set = fchmod(made, 0644) == 0;
+            close(made);
+            if (!set) return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return !write && errno == ENOENT;
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || safe::othersCanChange(info)) return false;
+    return geteuid() != 0 || !safe::folderOthersCanChange(folder);
+}
+
+}  // namespace
+
 bool SqliteRegistry::transact(Access access, const std::function<bool(RegistryKeys &)> &work) {
     const bool write = access == Access::Write;
-    if (write) {
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
-    }
+    if (!prepareStore(path_, write)) return false;
     Connection connection;
     const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
     if (sqlite3_open_v2(path_.c_str(), &connection.db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) return false;

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -163,6 +166,46 @@ int asNobody(const std::string &command) {
     return runProgram({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/sh", "-c", command},
                       "/nonexistent")
         .exitCode;
+}
+
+SwapOnEvent::SwapOnEvent(const std::string &path, unsigned mask, std::function<void()> act, bool asNobodyUser) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, path.c_str(), mask) < 0) {
+        ADD_FAILURE() << "cannot watch " << path;
+        if (watch >= 0) close(watch);
+        return;
+    }
+    // The watch is in place before the constructor returns: no event can be missed.
+    pid_ = fork();
+    if (pid_ == 0) {
+        alignas(inotify_event) char events[4096];
+        ssize_t got = 0;
+        while ((got = read(watch, events, sizeof events)) < 0 && errno == EINTR) {
+        }
+        if (got <= 0) _exit(2);
+        if (asNobodyUser && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                             setresuid(65534, 65534, 65534) != 0)) {
+            _exit(3);
+        }
+        act();
+        _exit(0);
+    }
+    close(watch);
+}
+
+SwapOnEvent::~SwapOnEvent() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool SwapOnEvent::done() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool exists(const std::string &path) {

@@ -2,6 +2,7 @@
 // registry store inside the root, and the files an immutable flag keeps from anyone.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,20 @@ ProgramRun runProgram(const std::vector<std::string> &command, const std::string
 
 // Runs a shell command as the user nobody (a second local user); its exit code.
 int asNobody(const std::string &command);
+
+// A second process that waits for an inotify event (`mask`) on `path` and then, as the
+// user nobody when `asNobodyUser`, does `act` once: the swap a local user makes at the very
+// moment the installer touches the file. Ready when constructed; `done` waits for it and
+// says whether it acted.
+class SwapOnEvent {
+public:
+    SwapOnEvent(const std::string &path, unsigned mask, std::function<void()> act, bool asNobodyUser = false);
+    ~SwapOnEvent();
+    bool done();
+
+private:
+    int pid_ = -1;
+};
 
 bool exists(const std::string &path);
 std::string readFile(const std::string &path);

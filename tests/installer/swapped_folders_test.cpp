@@ -1,0 +1,329 @@
+// Folders put in place of the ones the installer run as root works in, between its check
+// and its use: the package folder swapped at the very moment the script is read (inotify
+// gives the moment), folders another user can change above the package, at the installed
+// place and for the removal's copy, and recorded deletions replayed through a link.
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_harness.h"
+#include "linux/linux_folders.h"
+#include "linux/linux_platform.h"
+#include "linux/restart_queue.h"
+#include "linux/sqlite_registry.h"
+#include "staging.h"
+
+namespace installer::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kChangeable = "\" pode ser alterada por outros usuários";
+
+mode_t modeOf(const std::string &path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+class SwappedFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to run as root and as nobody";
+        stage.preparePackage();
+    }
+    ProgramRun install(const std::vector<std::string> &environment = {}) {
+        return runProgram({stage.medium + "/install", "--unattended", "--root", stage.root}, stage.home, environment);
+    }
+    ProgramRun remove(const std::vector<std::string> &environment = {}) {
+        return runProgram({stage.installed() + "/install", stage.installed(), "--unattended", "--root", stage.root},
+                          stage.home, environment);
+    }
+    // A root folder of the machine the package must never reach: a private folder.
+    std::string privateFolder(const std::string &at) {
+        fs::create_directories(at + "/secret");
+        chmod((at + "/secret").c_str(), 0700);
+        std::ofstream(at + "/secret/key") << "root's secret\n";
+        chmod((at + "/secret/key").c_str(), 0600);
+        return at;
+    }
+
+    Stage stage{"swapped"};
+};
+
+// The folder at the package's path is swapped for another (with a private folder of root's
+// in it) right after the script was read: the run copies the folder it opened at its start.
+TEST_F(SwappedFolders, PackageFolderSwappedAtTheScriptsReadIsNotTheOneCopied) {
+    const std::string decoy = stage.dir + "/decoy/Driver";
+    fs::create_directories(decoy);
+    fs::copy(stage.medium, decoy, fs::copy_options::recursive);
+    privateFolder(decoy);
+    const std::string away = stage.medium + ".away";
+    SwapOnEvent swap(stage.medium + "/install.ini", IN_CLOSE_NOWRITE, [&] {
+        if (rename(stage.medium.c_str(), away.c_str()) != 0 || rename(decoy.c_str(), stage.medium.c_str()) != 0) _exit(4);
+    });
+    const ProgramRun run = install();
+    ASSERT_TRUE(swap.done()) << "the swap was made";
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(exists(stage.installed() + "/Olvane"));
+    EXPECT_FALSE(exists(stage.installed() + "/secret")) << "the swapped-in folder was copied";
+    EXPECT_TRUE(readFile(away + "/install.ini").ends_with("[InstDir]\r\n" + stage.base() + "\r\n"))
+        << "the script is rewritten in the folder that was read";
+}
+
+// Run as root, the package folder and every folder above it must be beyond other users:
+// one they can change could be swapped under the run. A sticky folder of root's (/tmp)
+// is not: no one renames or deletes another's entries in it.
+TEST_F(SwappedFolders, PackageInAFolderOthersCanChangeStopsTheRun) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string &medium, const std::string &parent)> shape;
+        std::string named;  // the folder the message names, "" for a run that goes on
+    };
+    const std::vector<Case> cases{
+        {"parent open to all", [](const std::string &, const std::string &parent) { chmod(parent.c_str(), 0777); }, "PARENT"},
+        {"parent of another user", [](const std::string &, const std::string &parent) { chown(parent.c_str(), 65534, 65534); },
+         "PARENT"},
+        {"package folder open to its group",
+         [](const std::string &medium, const std::string &) {
+             chown(medium.c_str(), 0, 65534);
+             chmod(medium.c_str(), 0775);
+         },
+         "MEDIUM"},
+        {"sticky parent of root's", [](const std::string &, const std::string &parent) { chmod(parent.c_str(), 01777); }, ""},
+    };
+    for (const Case &c : cases) {
+        Stage run("swapped-parent");
+        run.preparePackage();
+        const std::string parent = fs::path(run.medium).parent_path().string();
+        c.shape(run.medium, parent);
+        const ProgramRun result = runProgram({run.medium + "/install", "--unattended", "--root", run.root}, run.home);
+        if (c.named.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.output;
+            EXPECT_TRUE(exists(run.installed() + "/Olvane")) << c.name;
+            continue;
+        }
+        const std::string named = c.named == "PARENT" ? parent : run.medium;
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_EQ(result.output, "A pasta \"" + named + kChangeable + "\n") << c.name;
+        EXPECT_FALSE(exists(run.installed())) << c.name;
+        EXPECT_TRUE(run.packageKeys().empty()) << c.name;
+        EXPECT_FALSE(readFile(run.medium + "/install.ini").find("[InstDir]") != std::string::npos) << c.name;
+    }
+}
+
+// The package folder is the one the program was started from: the entry of its name must
+// be the running program itself, not a copy of it, nor a link to it.
+TEST_F(SwappedFolders, ProgramFolderIsOpenedOnlyWhenItHoldsTheRunningProgram) {
+    LinuxPlatform host(stagedInputs(stage));
+    Files &files = host.platform().files;
+    const std::string running = fs::read_symlink("/proc/self/exe").string();
+    struct Case {
+        std::string name;
+        std::function<void(const std::string &at)> place;
+        bool held;
+    };
+    const std::vector<Case> cases{
+        {"a copy", [&](const std::string &at) { fs::copy_file(running, at); }, false},
+        {"a link", [&](const std::string &at) { fs::create_symlink(running, at); }, false},
+        {"missing", [](const std::string &) {}, false},
+        {"the running program",
+         [&](const std::string &at) {
+             std::ofstream{at};
+             ASSERT_EQ(mount(running.c_str(), at.c_str(), nullptr, MS_BIND, nullptr), 0);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        const std::string folder = stage.dir + "/program-" + std::to_string(&c - cases.data());
+        fs::create_directories(folder);
+        std::ofstream(folder + "/install.ini") << "[Install]\r\nPkg V1.0\r\n";
+        const std::string program = folder + "/tests";
+        c.place(program);
+        const std::unique_ptr<OpenFolder> opened = files.openProgramFolder(program);
+        EXPECT_EQ(!opened->resolve("/").empty(), c.held) << c.name;
+        EXPECT_EQ(opened->readText("/install.ini", kScriptLimit).has_value(), c.held) << c.name;
+        if (c.held) umount2(program.c_str(), MNT_DETACH);
+    }
+}
+
+// An installed folder that is there already is used only when it is root's alone; a base
+// folder that others can change (not sticky) is refused; each before anything is copied.
+TEST_F(SwappedFolders, InstalledPlaceOthersCanChangeIsNotAdopted) {
+    struct Case {
+        std::string name;
+        std::function<void(Stage &)> shape;
+        std::string named;  // "INSTALLED" or "BASE"
+    };
+    const std::vector<Case> cases{
+        {"installed folder made by another user",
+         [](Stage &s) {
+             fs::create_directories(s.base());
+             chmod(s.base().c_str(), 01777);
+             ASSERT_EQ(asNobody("mkdir '" + s.installed() + "'"), 0);
+         },
+         "INSTALLED"},
+        {"installed folder open to all",
+         [](Stage &s) {
+             fs::create_directories(s.installed());
+             chmod(s.installed().c_str(), 0777);
+         },
+         "INSTALLED"},
+        {"link at the installed name",
+         [](Stage &s) {
+             fs::create_directories(s.base());
+             fs::create_directories(s.dir + "/elsewhere");
+             fs::create_directory_symlink(s.dir + "/elsewhere", s.installed());
+         },
+         "INSTALLED"},
+        {"base folder open to all",
+         [](Stage &s) {
+             fs::create_directories(s.base());
+             chmod(s.base().c_str(), 0777);
+         },
+         "BASE"},
+    };
+    for (const Case &c : cases) {
+        Stage run("swapped-installed");
+        run.preparePackage();
+        c.shape(run);
+        const ProgramRun result = runProgram({run.medium + "/install", "--unattended", "--root", run.root}, run.home);
+        const std::string named = c.named == "BASE" ? run.base() : run.installed();
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_TRUE(result.output.ends_with("Abortando instalação\nCopia cancelada\nA pasta \"" + named + kChangeable +
+                                            "\nFim da Instalação\ncom falhas...\n"))
+            << c.name << ":\n" << result.output;
+        EXPECT_FALSE(exists(run.installed() + "/Olvane")) << c.name;
+        EXPECT_FALSE(exists(run.dir + "/elsewhere/Olvane")) << c.name;
+        EXPECT_TRUE(run.packageKeys().empty()) << c.name;
+    }
+}
+
+// Root's TMPDIR naming a folder another user owns: that user could swap the removal's
+// copy of the installer for their own program. The run's temporary folder is root's /tmp
+// instead, the trace log included.
+TEST_F(SwappedFolders, TemporaryFolderOfAnotherUserIsNotUsed) {
+    ASSERT_EQ(install().exitCode, 0);
+    const std::string userTmp = stage.dir + "/usertmp";
+    for (const std::string &folder : {userTmp, stage.root + userTmp}) {
+        fs::create_directories(folder);
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    }
+    const ProgramRun removal = remove({"TMPDIR=" + userTmp, "INSTALL_LOG=1"});
+    EXPECT_EQ(removal.exitCode, 0) << removal.output;
+    EXPECT_TRUE(removal.output.ends_with("Fim da Desinstalação\n")) << removal.output;
+    EXPECT_FALSE(exists(stage.installed()));
+    EXPECT_TRUE(fs::is_empty(stage.root + userTmp));
+    EXPECT_TRUE(exists(stage.root + "/tmp/install_log.txt"));
+}
+
+// The copy in the private folder is written, started and removed through the folder's
+// descriptor: a folder put at its path afterwards is neither run nor removed.
+TEST_F(SwappedFolders, RemovalsCopyStartsFromTheFolderItWasWrittenTo) {
+    LinuxPlatform host(stagedInputs(stage));
+    Platform &platform = host.platform();
+    const std::string folder = platform.files.createPrivateFolder(stage.root + "/tmp");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    ASSERT_TRUE(platform.files.copyFile("/usr/bin/touch", folder + "/install"));
+    // Swapped: the held folder moved away, another one with another program at its path.
+    ASSERT_EQ(rename(folder.c_str(), (folder + ".moved").c_str()), 0);
+    fs::create_directories(folder);
+    std::ofstream(folder + "/install") << "#!/bin/sh\ntouch \"$1.decoy\"\n";
+    chmod((folder + "/install").c_str(), 0755);
+    const std::string marker = stage.dir + "/ran";
+    const std::optional<long> process = platform.programs.start(folder + "/install", {marker}, "", false);
+    ASSERT_TRUE(process.has_value());
+    EXPECT_EQ(platform.programs.exitCode(*process), 0);
+    EXPECT_TRUE(exists(marker)) << "the copy that was written ran";
+    EXPECT_FALSE(exists(marker + ".decoy")) << "the program put at its path ran";
+    EXPECT_FALSE(platform.files.deleteFolder(folder)) << "not the held folder";
+    EXPECT_TRUE(exists(folder + "/install"));
+}
+
+// Deletions recorded earlier and carried out later (the restart queue, a remnant's
+// pending deletions) go to the recorded path only: no link on the way, and only in
+// folders no other user can change.
+TEST_F(SwappedFolders, RecordedDeletionsFollowNoLinkAndStayInRootsFolders) {
+    const std::string outside = stage.dir + "/outside";
+    fs::create_directories(outside + "/inner");
+    std::ofstream(outside + "/inner/victim") << "keep\n";
+    struct Case {
+        std::string name;
+        std::string folder;  // recorded, with the file "victim" in it
+        std::function<void()> shape;
+    };
+    const std::string kept = stage.root + "/kept";
+    const std::vector<Case> cases{
+        {"link on the way", kept + "/sub/inner",
+         [&] {
+             fs::create_directories(kept);
+             fs::create_directory_symlink(outside, kept + "/sub");
+         }},
+        {"folder of another user", stage.root + "/users/inner",
+         [&] {
+             fs::create_directories(stage.root + "/users/inner");
+             std::ofstream(stage.root + "/users/inner/victim") << "keep\n";
+             ASSERT_EQ(chown((stage.root + "/users").c_str(), 65534, 65534), 0);
+         }},
+    };
+    LinuxPlatform host(stagedInputs(stage));
+    for (const Case &c : cases) {
+        c.shape();
+        const std::string file = c.folder + "/victim";
+        ASSERT_TRUE(host.restartQueue().add(file)) << c.name;
+        EXPECT_EQ(host.restartQueue().carryOut(), std::vector<std::string>{file}) << c.name;
+        EXPECT_FALSE(host.platform().files.deleteFile(file)) << c.name;
+        EXPECT_FALSE(host.platform().files.deleteFolder(c.folder)) << c.name;
+        EXPECT_EQ(readFile(file), "keep\n") << c.name;
+    }
+}
+
+// The registry store and its folder get their modes whatever the umask, and a store that
+// others can write is not used: the deletions it keeps are carried out as root.
+TEST_F(SwappedFolders, RegistryStoreIsRootsAlone) {
+    const mode_t before = umask(0);
+    const ProgramRun run = install();
+    umask(before);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(modeOf(stage.root + "/var/lib/install"), 0755u);
+    EXPECT_EQ(modeOf(stage.store()), 0644u);
+    ASSERT_EQ(stage.values("Driver MTXR V2.10").size(), 5u);
+    chmod(stage.store().c_str(), 0666);
+    SqliteRegistry registry(stage.store());
+    EXPECT_FALSE(registry.transact(Registry::Access::Read, [](RegistryKeys &) { return true; }));
+    EXPECT_FALSE(RestartQueue(registry).add(stage.dir + "/anything"));
+}
+
+// Run as root with the HOME of a user (as "sudo -E" leaves it), the user's folders decide
+// nothing: root's own home is taken, and a user-dirs.dirs another user owns is not read.
+TEST_F(SwappedFolders, RootTakesNoDesktopFromAnotherUser) {
+    const std::string home = stage.dir + "/home/ana";
+    fs::create_directories(home + "/.config");
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"/etc\"\n";
+    const char *const saved = std::getenv("HOME");
+    const std::string savedHome = saved != nullptr ? saved : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(currentFolderInputs("").desktopDir, "/etc") << "root's own file is read";
+    ASSERT_EQ(chown((home + "/.config/user-dirs.dirs").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(currentFolderInputs("").desktopDir, "") << "another user's file is not";
+    ASSERT_EQ(chown((home + "/.config/user-dirs.dirs").c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    const FolderInputs inputs = currentFolderInputs("");
+    EXPECT_NE(inputs.home, home) << "a home another user owns is not root's";
+    EXPECT_NE(inputs.desktopDir, "/etc");
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace installer::test
