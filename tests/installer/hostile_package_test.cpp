@@ -167,21 +167,112 @@ TEST_F(HostilePackage, BaseFolderInsideThePackageIsRefused) {
     }
 }
 
-// Only a regular file is a script: a FIFO in its place is not waited on, a folder is
-// not read.
+// Only a regular file of the package, of its own name alone and within the size limit, is
+// a script: a FIFO in its place is not waited on, a folder is not read, a link (even one to
+// a file of the package) and a second name of another file are not followed, and a script
+// past 1 MiB is not taken in.
 TEST_F(HostilePackage, ScriptThatIsNoFileIsNotFound) {
-    for (const std::string kind : {"fifo", "folder"}) {
+    const std::string script = readFile(stage.medium + "/install.ini");
+    const std::string outside = outsideFolder(stage.dir);
+    for (const std::string kind : {"fifo", "folder", "link inside", "second name", "past the limit"}) {
         fs::remove_all(stage.medium + "/install.ini");
         if (kind == "fifo") {
             ASSERT_EQ(mkfifo((stage.medium + "/install.ini").c_str(), 0666), 0);
-        } else {
+        } else if (kind == "folder") {
             fs::create_directory(stage.medium + "/install.ini");
+        } else if (kind == "link inside") {
+            std::ofstream(stage.medium + "/real.ini", std::ios::binary) << script;
+            fs::create_symlink("real.ini", stage.medium + "/install.ini");
+        } else if (kind == "second name") {
+            std::ofstream(outside + "/script", std::ios::binary) << script;
+            fs::create_hard_link(outside + "/script", stage.medium + "/install.ini");
+        } else {
+            std::ofstream(stage.medium + "/install.ini", std::ios::binary) << script << std::string(std::size_t(1) << 20, ' ');
         }
         // A hang would end here, as a failure, not hold the test run.
         const ProgramRun run = runProgram(
             {"/usr/bin/timeout", "20", stage.medium + "/install", "--unattended", "--root", stage.root}, stage.home);
         EXPECT_EQ(run.exitCode, 1) << kind;
         EXPECT_EQ(run.output, "\"install.ini\" não encontrado\nFim da Instalação\n") << kind;
+        EXPECT_FALSE(exists(stage.installed())) << kind;
+    }
+    EXPECT_EQ(readFile(outside + "/script"), script) << "not rewritten through its second name";
+}
+
+// What the package holds, checked before anything is copied or registered: a second name
+// of a file (it may be any file of the file system) is refused like a link that leads out;
+// a tree deeper than any package's is refused whole; a FIFO named by an entry is not
+// opened, so it holds nothing up.
+TEST_F(HostilePackage, EntriesThatAreNoFilesOfThePackageAreRefused) {
+    struct Case {
+        std::string name;
+        std::function<void(Stage &, const std::string &outside)> shape;
+        std::string ending;
+    };
+    const std::vector<Case> cases{
+        {"second name",
+         [](Stage &s, const std::string &outside) { fs::create_hard_link(outside + "/secret", s.medium + "/hard"); },
+         "Copia cancelada\nCaminho fora do pacote recusado \\hard\n"},
+        {"300 levels",
+         [](Stage &s, const std::string &) {
+             std::string path = s.medium;
+             for (int level = 0; level < 300; ++level) {
+                 path += "/d";
+                 fs::create_directory(path);
+             }
+         },
+         "Copia cancelada\n"},
+        {"FIFO named in [Fonts]",
+         [](Stage &s, const std::string &) {
+             ASSERT_EQ(mkfifo((s.medium + "/fontes/fifo.ttf").c_str(), 0666), 0);
+             addToSection(s.medium + "/install.ini", "[Fonts]", "\\fontes\\fifo.ttf");
+         },
+         "Erro instalando [Fonts]\\fontes\\fifo.ttf\n"},
+    };
+    for (const Case &c : cases) {
+        Stage hostile("hostile-entry");
+        hostile.preparePackage();
+        const std::string outside = outsideFolder(hostile.dir);
+        c.shape(hostile, outside);
+        const ProgramRun run = runProgram(
+            {"/usr/bin/timeout", "20", hostile.medium + "/install", "--unattended", "--root", hostile.root}, hostile.home);
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(run.output.ends_with("Abortando instalação\n" + c.ending + "Fim da Instalação\ncom falhas...\n"))
+            << c.name << ":\n" << run.output;
+        if (c.name != "FIFO named in [Fonts]") {
+            EXPECT_FALSE(exists(hostile.installed() + "/Olvane")) << c.name;
+            EXPECT_TRUE(hostile.packageKeys().empty()) << c.name << ": registered only after the copy";
+        }
+        EXPECT_EQ(readFile(outside + "/secret"), "secret\n") << c.name;
+    }
+}
+
+// Names in messages come from the package and the script: their control characters are
+// shown escaped (a line break or a terminal escape would forge the output), and a long one
+// is cut.
+TEST_F(HostilePackage, NamesInMessagesAreEscapedAndCut) {
+    struct Case {
+        std::string name;
+        std::function<void(Stage &)> shape;
+        std::string ending;
+    };
+    const std::vector<Case> cases{
+        {"control characters",
+         [](Stage &s) { fs::create_directory_symlink("/", s.medium + "/a\nb\x1b[2J"); },
+         "Copia cancelada\nCaminho fora do pacote recusado \\a\\x0ab\\x1b[2J\n"},
+        {"long entry",
+         [](Stage &s) { addToSection(s.medium + "/install.ini", "[Fonts]", "\\" + std::string(100000, 'a')); },
+         "Erro instalando [Fonts]\\" + std::string(511, 'a') + "...\n"},
+    };
+    for (const Case &c : cases) {
+        Stage hostile("hostile-name");
+        hostile.preparePackage();
+        c.shape(hostile);
+        const ProgramRun run =
+            runProgram({hostile.medium + "/install", "--unattended", "--root", hostile.root}, hostile.home);
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(run.output.ends_with("Abortando instalação\n" + c.ending + "Fim da Instalação\ncom falhas...\n"))
+            << c.name << ":\n" << run.output.substr(0, 2000);
     }
 }
 

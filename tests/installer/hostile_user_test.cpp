@@ -112,15 +112,26 @@ TEST_F(HostileUser, LinksAtTheDesktopEntriesAreReplacedNotFollowed) {
     }
 }
 
+// A link planted at the log's name, or a second name of a root file there (which a user
+// can make where the kernel does not protect hard links), is not appended to.
 TEST_F(HostileUser, LinkAtTheTraceLogIsNotWrittenThrough) {
     const std::string logs = stage.dir + "/logs";
     openToOthers(logs);
-    plantLink(logs + "/install_log.txt");
-    const ProgramRun run = runProgram({stage.medium + "/install", "--unattended", "--root", stage.root}, stage.home,
-                                      {"INSTALL_LOG=2", "INSTALL_LOG_FILE=" + logs + "/install_log.txt"}, {}, true);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.output.ends_with("Fim da Instalação\n")) << run.output;
-    expectVictimWhole();
+    for (const std::string kind : {"link", "second name"}) {
+        fs::remove(logs + "/install_log.txt");
+        if (kind == "link") {
+            plantLink(logs + "/install_log.txt");
+        } else {
+            fs::create_hard_link(victim, logs + "/install_log.txt");
+        }
+        const ProgramRun run = runProgram({stage.medium + "/install", "--unattended", "--root", stage.root}, stage.home,
+                                          {"INSTALL_LOG=2", "INSTALL_LOG_FILE=" + logs + "/install_log.txt"}, {}, true);
+        EXPECT_EQ(run.exitCode, 0) << kind << ": " << run.output;
+        EXPECT_TRUE(run.output.ends_with("Fim da Instalação\n")) << kind << ": " << run.output;
+        expectVictimWhole();
+        fs::remove_all(stage.installed());
+        fs::remove(stage.store());
+    }
 }
 
 // The trim writes a new file of its own and renames it over the log: a link planted where
