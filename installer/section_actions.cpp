@@ -338,7 +338,7 @@ bool SectionActions::DelStart(const std::string &FILENAME) {
 
 // Files.
 
-void SectionActions::CopyFiles(OpenFolder &FROMFOLDER, const std::string &TOFOLDER) {
+std::unique_ptr<OpenFolder> SectionActions::CopyFiles(OpenFolder &FROMFOLDER, const std::string &TOFOLDER) {
     _LOG(1, "->CopyFiles");
     // Like the platform's copy, an interactive run asks before replacing a file; unattended,
     // and after "Sim para todos", files are replaced without a question.
@@ -358,7 +358,7 @@ void SectionActions::CopyFiles(OpenFolder &FROMFOLDER, const std::string &TOFOLD
             return Existing::Cancel;
         }
     };
-    const FolderCopy copy = FROMFOLDER.copyInto(TOFOLDER, existing);
+    FolderCopy copy = FROMFOLDER.copyInto(TOFOLDER, existing);
     if (!copy.outside.empty()) {
         std::string entry = copy.outside;
         std::replace(entry.begin(), entry.end(), ports_.separator, '\\');
@@ -369,6 +369,7 @@ void SectionActions::CopyFiles(OpenFolder &FROMFOLDER, const std::string &TOFOLD
     }
     if (!copy.copied) throw InstallError("Copia cancelada");
     _LOG(1, "<-CopyFiles " + TOFOLDER);
+    return std::move(copy.folder);
 }
 
 bool SectionActions::deleteEntry(OpenFolder &folder, const std::string &entry) {

@@ -73,7 +73,8 @@ public:
     bool DelStart(const std::string &FILENAME);
 
     // File routines.
-    void CopyFiles(OpenFolder &FROMFOLDER, const std::string &TOFOLDER);
+    // The copy opened, when the platform opened it as it made it; null otherwise.
+    std::unique_ptr<OpenFolder> CopyFiles(OpenFolder &FROMFOLDER, const std::string &TOFOLDER);
     bool _DelFile(const std::string &_FILE);
     bool _DelDir(const std::string &_DIR, bool _DELFILES);
     bool DelDir(const std::string &_DIR);

@@ -218,10 +218,10 @@ void Installer::Install() {
         throw InstallError("Erro gravando " + printable(scriptPath));
     }
     SetBG(20);
-    actions_.CopyFiles(package, TARGETBASEDIR);
+    std::unique_ptr<OpenFolder> installed = actions_.CopyFiles(package, TARGETBASEDIR);
     // Registered once the copy is whole: a copy that stopped leaves no entry behind.
     registration_.Uninstall_KeyInstall(state_.PACOTE, TARGETDIR, platform_.programName);
-    const std::unique_ptr<OpenFolder> installed = openFolder(TARGETDIR);
+    if (!installed) installed = openFolder(TARGETDIR);
     SetBG(30);
     actions_.Install_Fonts(package);
     SetBG(40);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "linux/linux_open_folder.h"
 #include "linux/safe_files.h"
 
 namespace installer {
@@ -140,15 +141,24 @@ struct TreeCopy {
     bool copy(int source, int to, const std::string &name, const std::string &relative, const std::string &shown,
               int depth) {
         if (depth > kMaxDepth) return false;
+        const safe::Fd target = folderAt(to, name);
+        return target && copyContents(source, target.get(), relative, shown, depth);
+    }
+
+    // The folder `name` in `to`, made (mode set) when missing, opened; an existing one must
+    // be a folder itself, not a link to one elsewhere.
+    static safe::Fd folderAt(int to, const std::string &name) {
         if (mkdirat(to, name.c_str(), 0700) == 0) {
             safe::Fd made(openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!made || fchmod(made.get(), safe::kFolderMode) != 0) return false;
+            if (!made || fchmod(made.get(), safe::kFolderMode) != 0) return safe::Fd();
         } else if (errno != EEXIST) {
-            return false;
+            return safe::Fd();
         }
-        // An existing destination must be a folder itself, not a link to one elsewhere.
-        const safe::Fd target(openat(to, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!target) return false;
+        return safe::Fd(openat(to, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+
+    // What the open folder `source` holds, into the open folder `target`.
+    bool copyContents(int source, int target, const std::string &relative, const std::string &shown, int depth) {
         for (const std::string &entry : namesIn(source)) {
             const std::string path = shown + "/" + entry;
             const std::string inPackage = relative + "/" + entry;
@@ -156,18 +166,18 @@ struct TreeCopy {
             if (fstatat(source, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
             if (S_ISDIR(info.st_mode)) {
                 const safe::Fd inside(openat(source, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (!inside || !copy(inside.get(), target.get(), entry, inPackage, path, depth + 1)) return false;
+                if (!inside || !copy(inside.get(), target, entry, inPackage, path, depth + 1)) return false;
             } else if (S_ISLNK(info.st_mode)) {
                 // Only a link that was checked, with the text that was checked.
                 const auto checked = links.find(inPackage);
                 if (checked == links.end()) return false;
-                if (!mayWrite(target.get(), entry, path)) {
+                if (!mayWrite(target, entry, path)) {
                     if (cancelled) return false;
                     continue;
                 }
-                if (!copyLink(checked->second, target.get(), entry)) return false;
+                if (!copyLink(checked->second, target, entry)) return false;
             } else if (S_ISREG(info.st_mode)) {
-                if (!mayWrite(target.get(), entry, path)) {
+                if (!mayWrite(target, entry, path)) {
                     if (cancelled) return false;
                     continue;
                 }
@@ -176,7 +186,7 @@ struct TreeCopy {
                 if (!file) return false;
                 struct stat opened {};
                 if (fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
-                if (!safe::replaceWithCopy(target.get(), entry, file.get(), safe::installedMode(opened.st_mode))) {
+                if (!safe::replaceWithCopy(target, entry, file.get(), safe::installedMode(opened.st_mode))) {
                     return false;
                 }
             }
@@ -236,8 +246,14 @@ FolderCopy copyTree(int source, const std::string &name, const std::string &into
         result.refused = intoFolder + "/" + name;
         return result;
     }
+    // Opened once: the copy and every later step work in this folder, whatever is put at
+    // its path meanwhile.
+    safe::Fd installed = TreeCopy::folderAt(into.get(), name);
+    if (!installed) return result;
     TreeCopy copy{existing, check.links};
-    result.copied = copy.copy(source, into.get(), name, "", intoFolder + "/" + name, 0);
+    const std::string path = intoFolder + "/" + name;
+    result.copied = copy.copyContents(source, installed.get(), "", path, 0);
+    if (result.copied) result.folder = std::make_unique<LinuxOpenFolder>(path, std::move(installed));
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,13 @@ namespace installer {
 // What the copy of a folder does with a file that is at the destination already.
 enum class Existing { Replace, Keep, Cancel };
 
+class OpenFolder;
+
 struct FolderCopy {
     bool copied = false;
+    // The copy at the destination, opened when it was made (the installed folder, worked
+    // beneath afterwards whatever is put at its path); may be null.
+    std::unique_ptr<OpenFolder> folder;
     // The package's entry (a path inside it) that leads out of it, when that stopped the copy.
     std::string outside;
     // The folder of the destination that other users can change (or an installed folder

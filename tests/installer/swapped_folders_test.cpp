@@ -208,6 +208,30 @@ TEST_F(SwappedFolders, InstalledPlaceOthersCanChangeIsNotAdopted) {
     }
 }
 
+// The installed folder swapped for a link during the copy (right after the script's copy
+// landed in it): the rest of the copy and every later step (the clean-up's deletion too)
+// work in the folder the copy opened, never where the link leads.
+TEST_F(SwappedFolders, InstalledFolderSwappedDuringTheCopyIsNotWorkedIn) {
+    const std::string outside = stage.dir + "/outside";
+    fs::create_directories(outside + "/driver");
+    std::ofstream(outside + "/driver/setup32.sh") << "keep\n";
+    fs::create_directories(stage.installed());
+    const std::string away = stage.installed() + ".away";
+    SwapOnEvent swap(stage.installed(), IN_MOVED_TO, [&] {
+        if (rename(stage.installed().c_str(), away.c_str()) != 0 || symlink(outside.c_str(), stage.installed().c_str()) != 0) {
+            _exit(4);
+        }
+    });
+    const ProgramRun run = install();
+    ASSERT_TRUE(swap.done());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(readFile(outside + "/driver/setup32.sh"), "keep\n");
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(outside), fs::directory_iterator()),
+              std::vector<fs::path>{outside + "/driver"});
+    EXPECT_TRUE(exists(away + "/sys/mtxport64.so"));
+    EXPECT_FALSE(exists(away + "/driver/setup32.sh")) << "cleaned up in the folder copied to";
+}
+
 // Root's TMPDIR naming a folder another user owns: that user could swap the removal's
 // copy of the installer for their own program. The run's temporary folder is root's /tmp
 // instead, the trace log included.
