@@ -4,12 +4,18 @@
 // is the user nobody in a mount namespace of its own, so a guard that fails can only damage
 // what nobody may write: the canary. Anything changed in the canary fails the input.
 //
+// The input also picks a swap: a second process that, at the moment inotify reports,
+// puts a link to the canary in place of the package folder (its script just read), of the
+// installed folder (its first file just copied) or of the removal's private folder (just
+// made), the folder itself moved aside.
+//
 // The package's programs are not started: what they do is the package author's, and the
 // target looks at the installer's own file work.
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +23,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "files_of_program_at.h"
 #include "linux/linux_platform.h"
 #include "run_view.h"
 #include "u_install.h"
@@ -204,6 +213,70 @@ public:
     void sleep(desktop::Milliseconds) override {}
 };
 
+enum class Swap { None, PackageAtScriptRead, InstalledAtCopy, PrivateFolderAtRemoval };
+
+struct Swapper {
+    pid_t pid = -1;
+};
+
+std::string installedFolder() { return scratch().root + "/opt/Vorn/Driver"; }
+
+// The swapper: the watch is in place before the engine starts, so the moment is never
+// missed; it acts once, as nobody when this runs as root, and ends.
+Swapper startSwapper(Swap swap) {
+    const Scratch &s = scratch();
+    std::string watched;
+    std::uint32_t mask = 0;
+    switch (swap) {
+    case Swap::None:
+        return {};
+    case Swap::PackageAtScriptRead:
+        watched = s.medium + "/install.ini";
+        mask = IN_CLOSE_NOWRITE;
+        break;
+    case Swap::InstalledAtCopy:
+        watched = installedFolder();
+        mask = IN_MOVED_TO;
+        break;
+    case Swap::PrivateFolderAtRemoval:
+        watched = s.root + "/tmp";
+        mask = IN_CREATE;
+        break;
+    }
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, watched.c_str(), mask) < 0) std::abort();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (asRoot() && (setgroups(0, nullptr) != 0 || syscall(SYS_setresgid, kNoGroup, kNoGroup, kNoGroup) != 0 ||
+                         syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0)) {
+            _exit(3);
+        }
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t got = read(watch, events, sizeof events);
+            if (got <= 0) _exit(0);
+            std::string target = swap == Swap::PackageAtScriptRead ? s.medium : installedFolder();
+            if (swap == Swap::PrivateFolderAtRemoval) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (name.rfind("install-", 0) != 0) continue;
+                target = watched + "/" + name;
+            }
+            if (rename(target.c_str(), (target + ".away").c_str()) == 0) symlink(s.canary.c_str(), target.c_str());
+            _exit(0);
+        }
+    }
+    close(watch);
+    return {pid};
+}
+
+void endSwapper(Swapper &swapper) {
+    if (swapper.pid <= 0) return;
+    kill(swapper.pid, SIGKILL);
+    while (waitpid(swapper.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // In the child: install the package, then remove what was installed.
 void installAndRemove() {
     const Scratch &s = scratch();
@@ -214,6 +287,9 @@ void installAndRemove() {
     installer::LinuxPlatform host(inputs);
     ProgramsNotRun programs(s.medium + "/install");
     installer::Platform &real = host.platform();
+    // The package's installer is this program, bound onto its name; the installed one is a
+    // copy, taken for the running program.
+    installer::test::FilesOfProgramAt files(real.files);
     installer::Platform platform{real.registry, real.files,   real.links, programs, real.system,
                                  real.folders,  real.separator, "install", real.selfCopyFolder};
     Silent silent;
@@ -222,6 +298,13 @@ void installAndRemove() {
     install.Timer1Timer();
     const std::string installed = real.folders.programFiles + "/Vorn/Driver";
     if (!fs::is_directory(installed)) return;
+    // The removal's first half: its copy of itself in a new private folder, started (not
+    // run) and removed again.
+    ProgramsNotRun installedProgram(installed + "/install");
+    installer::Platform primaryPlatform{real.registry, files,   real.links, installedProgram, real.system,
+                                        real.folders,  real.separator, "install", real.selfCopyFolder};
+    installer::Installer primary(primaryPlatform, silent, silent, clock, {{installed}, {}, {}, true, {}});
+    primary.Timer1Timer();
     installer::Installer removal(platform, silent, silent, clock, {{installed}, {}, {}, true, {}});
     removal.SOURCEDIR = installed;
     removal.state()._MODE = installer::Mode::Uninstall;
@@ -302,7 +385,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     chmod(s.top.c_str(), 0755);
     makeCanary();
     FuzzedDataProvider input(data, size);
+    const auto swap = static_cast<Swap>(input.ConsumeIntegralInRange(0, 3));
     makePackage(input);
+    // The folders the swaps watch are there before the run.
+    if (swap == Swap::InstalledAtCopy) fs::create_directories(installedFolder());
+    if (swap == Swap::PrivateFolderAtRemoval) fs::create_directories(s.root + "/tmp");
     if (asRoot()) {
         chownTree(s.root);
         chownTree(fs::path(s.medium).parent_path().string());
@@ -310,11 +397,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::map<std::string, std::string> before = snapshot(s.canary);
 
     std::fflush(nullptr);
+    Swapper swapper = startSwapper(swap);
     const pid_t pid = fork();
     if (pid == 0) child();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
+    endSwapper(swapper);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "fuzz_package: the engine's child ended with status %d\n", status);
         std::abort();
