@@ -345,7 +345,8 @@ std::unique_ptr<OpenFolder> SectionActions::CopyFiles(OpenFolder &FROMFOLDER, co
     bool YESTOALL = false;
     auto existing = [&](const std::string &path) {
         if (unattended_ || YESTOALL) return Existing::Replace;
-        ports_.state.RESPONSE = ports_.questions.ask("O arquivo \"" + printable(path) + "\" já existe. Substituir ?", kYes | kYesToAll | kNo | kCancel);
+        ports_.state.RESPONSE = ports_.questions.ask("O arquivo \"" + printable(path) + "\" já existe. Substituir ?",
+                                                     kYes | kYesToAll | kNo | kCancel);
         switch (ports_.state.RESPONSE) {
         case kAnswerYesToAll:
             YESTOALL = true;
@@ -365,7 +366,8 @@ std::unique_ptr<OpenFolder> SectionActions::CopyFiles(OpenFolder &FROMFOLDER, co
         throw InstallError("Copia cancelada\r\nCaminho fora do pacote recusado " + printable(entry));
     }
     if (!copy.refused.empty()) {
-        throw InstallError("Copia cancelada\r\nA pasta \"" + printable(copy.refused) + "\" pode ser alterada por outros usuários");
+        throw InstallError("Copia cancelada\r\nA pasta \"" + printable(copy.refused) +
+                           "\" pode ser alterada por outros usuários");
     }
     if (!copy.copied) throw InstallError("Copia cancelada");
     _LOG(1, "<-CopyFiles " + TOFOLDER);

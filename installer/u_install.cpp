@@ -175,7 +175,8 @@ bool Installer::Instala() {
     try {
         // Read beneath the folder opened at the start: a link at its name, a second name of
         // another file, anything but a regular file, or a script past the limit is none.
-        const std::optional<std::string> text = package_->readText(std::string(1, platform_.separator) + "install.ini", kScriptLimit);
+        const std::string scriptName = std::string(1, platform_.separator) + "install.ini";
+        const std::optional<std::string> text = package_->readText(scriptName, kScriptLimit);
         if (text) script_.Load(*text);
         if (!text) {
             view_.showMessage("\"install.ini\" não encontrado");

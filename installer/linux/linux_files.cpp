@@ -50,7 +50,8 @@ std::unique_ptr<OpenFolder> LinuxFiles::openFolder(const std::string &path) {
 
 std::unique_ptr<OpenFolder> LinuxFiles::openProgramFolder(const std::string &programPath) {
     const std::size_t slash = programPath.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : programPath.substr(0, slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : programPath.substr(0, slash);
     const std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
     safe::Fd opened = safe::openFolder(folder);
     // The program's own name in it must be the running program, not a copy or a link.
