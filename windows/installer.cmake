@@ -13,7 +13,7 @@ add_library(installer_windows STATIC
   ${installer_dir}/windows/windows_platform.cpp)
 target_include_directories(installer_windows PUBLIC ${installer_dir} ${PROJECT_SOURCE_DIR}/desktop)
 target_compile_definitions(installer_windows PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 UNICODE _UNICODE)
-target_link_libraries(installer_windows PUBLIC advapi32 shell32 ole32 uuid shlwapi bcrypt gdi32 user32)
+target_link_libraries(installer_windows PUBLIC advapi32 shell32 ole32 uuid shlwapi bcrypt gdi32 user32 ntdll)
 
 # CMake keeps the target name "install" for itself; the program is still install.exe.
 add_executable(install_exe WIN32 ${installer_dir}/win32/main.cpp ${installer_dir}/win32/install_windows.cpp

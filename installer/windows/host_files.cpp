@@ -51,7 +51,9 @@ long long appendToLog(const std::string &path, const std::string &header, const 
         return -1;
     }
     const std::optional<win::Attributes> attributes = win::attributesOf(file.get());
-    if (!attributes || attributes->folder() || attributes->reparsePoint() || GetFileType(file.get()) != FILE_TYPE_DISK) {
+    // A second name of another file (a hard link) would append to that file.
+    if (!attributes || attributes->folder() || attributes->reparsePoint() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        win::nameCount(file.get()) != 1) {
         errno = EPERM;
         return -1;
     }

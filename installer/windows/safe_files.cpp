@@ -1,7 +1,9 @@
 #include "windows/safe_files.h"
 
+#include <aclapi.h>
 #include <bcrypt.h>
 #include <sddl.h>
+#include <winternl.h>
 
 #include <cwctype>
 
@@ -76,11 +78,140 @@ bool within(const std::wstring &folder, const std::wstring &path) {
 
 Handle holdFolder(const std::wstring &path) {
     // Without FILE_SHARE_DELETE: the folder cannot be renamed or replaced while it is held.
-    Handle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    Handle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const std::optional<Attributes> attributes = folder ? attributesOf(folder.get()) : std::nullopt;
     if (!attributes || !attributes->folder()) return {};
     return folder;
+}
+
+std::optional<FileIdentity> identityOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) return std::nullopt;
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+DWORD nameCount(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileInformationByHandle(handle, &information) ? information.nNumberOfLinks : 0;
+}
+
+bool within(HANDLE folder, const std::wstring &folderPath, const std::wstring &path) {
+    if (!within(folderPath, path)) return false;
+    const std::wstring resolved = withoutTrailingSeparators(path);
+    const std::wstring own = withoutTrailingSeparators(folderPath);
+    // Names alike but for their case may be two folders side by side: the part of the
+    // path that names the folder is opened and compared with it.
+    const std::wstring named = resolved.substr(0, own.size());
+    if (named == own && finalPath(folder) == own) return true;
+    const Handle opened(CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::optional<FileIdentity> reached = opened ? identityOf(opened.get()) : std::nullopt;
+    const std::optional<FileIdentity> held = identityOf(folder);
+    return reached && held && *reached == *held;
+}
+
+Handle openBeneath(HANDLE folder, const std::wstring &relative, ACCESS_MASK access, ULONG share, ULONG disposition,
+                   ULONG options, PSECURITY_DESCRIPTOR security) {
+    if (relative.empty() || relative.size() * sizeof(wchar_t) > 0xfffe) return {};
+    for (std::size_t start = 0; start <= relative.size();) {
+        std::size_t end = relative.find(L'\\', start);
+        if (end == std::wstring::npos) end = relative.size();
+        const std::wstring name = relative.substr(start, end - start);
+        if (name.empty() || name == L"." || name == L"..") return {};
+        start = end + 1;
+    }
+    UNICODE_STRING name{};
+    name.Buffer = const_cast<wchar_t *>(relative.c_str());
+    name.Length = static_cast<USHORT>(relative.size() * sizeof(wchar_t));
+    name.MaximumLength = name.Length;
+    OBJECT_ATTRIBUTES object{};
+    object.Length = sizeof object;
+    object.RootDirectory = folder;
+    object.ObjectName = &name;
+    object.Attributes = OBJ_CASE_INSENSITIVE;
+    object.SecurityDescriptor = security;
+    IO_STATUS_BLOCK status{};
+    HANDLE opened = nullptr;
+    const NTSTATUS result = NtCreateFile(&opened, access | SYNCHRONIZE, &object, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                                         disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result < 0) {
+        SetLastError(RtlNtStatusToDosError(result));
+        return {};
+    }
+    return Handle(opened);
+}
+
+bool openedAtItsName(HANDLE handle, const std::wstring &path) {
+    const std::wstring resolved = finalPath(handle);
+    return !resolved.empty() && folded(resolved) == folded(withoutTrailingSeparators(path));
+}
+
+namespace {
+
+// The administrators, the system, the installer service and this account.
+bool trusted(PSID sid) {
+    if (sid == nullptr || !IsValidSid(sid)) return false;
+    for (const WELL_KNOWN_SID_TYPE known : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+        if (IsWellKnownSid(sid, known)) return true;
+    }
+    static const std::wstring kInstallerService = L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+    wchar_t *text = nullptr;
+    if (ConvertSidToStringSidW(sid, &text)) {
+        const bool service = kInstallerService == text;
+        LocalFree(text);
+        if (service) return true;
+    }
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    alignas(TOKEN_USER) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+    DWORD size = 0;
+    const bool own = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+                     EqualSid(reinterpret_cast<TOKEN_USER *>(buffer)->User.Sid, sid);
+    CloseHandle(token);
+    return own;
+}
+
+}  // namespace
+
+bool othersCanChange(HANDLE object, bool strict) {
+    constexpr ACCESS_MASK kChangeNames =
+        FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL | MAXIMUM_ALLOWED;
+    constexpr ACCESS_MASK kAnyWrite = kChangeNames | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_EA |
+                                      FILE_WRITE_ATTRIBUTES | GENERIC_WRITE;
+    const ACCESS_MASK changes = strict ? kAnyWrite : kChangeNames;
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &access, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return true;
+    }
+    // No access list at all lets everyone do everything.
+    bool changeable = !trusted(owner) || access == nullptr;
+    for (DWORD i = 0; !changeable && i < access->AceCount; ++i) {
+        void *entry = nullptr;
+        if (!GetAce(access, i, &entry)) {
+            changeable = true;
+            break;
+        }
+        const auto *header = static_cast<const ACE_HEADER *>(entry);
+        // Denials only take away; an entry only for what is made inside does not apply here.
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
+        auto *allowed = static_cast<ACCESS_ALLOWED_ACE *>(entry);
+        if ((allowed->Mask & changes) != 0 && !trusted(reinterpret_cast<PSID>(&allowed->SidStart))) changeable = true;
+    }
+    LocalFree(descriptor);
+    return changeable;
+}
+
+bool runAsAdministrator() {
+    unsigned char sid[SECURITY_MAX_SID_SIZE] = {};
+    DWORD size = sizeof sid;
+    BOOL member = FALSE;
+    return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size) &&
+           CheckTokenMembership(nullptr, sid, &member) && member;
 }
 
 std::optional<Attributes> attributesOf(HANDLE handle) {
@@ -120,41 +251,105 @@ bool markDeleted(HANDLE handle, const Attributes &attributes) {
 
 }  // namespace
 
+bool deleteOpened(HANDLE handle) {
+    const std::optional<Attributes> attributes = attributesOf(handle);
+    if (!attributes || (attributes->folder() && !attributes->reparsePoint())) return false;
+    return markDeleted(handle, *attributes);
+}
+
 bool deleteName(const std::wstring &path) {
     Handle name = openName(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (!name) return false;
-    const std::optional<Attributes> attributes = attributesOf(name.get());
-    if (!attributes || (attributes->folder() && !attributes->reparsePoint())) return false;
-    return markDeleted(name.get(), *attributes);
+    // A host link resolves to its target: deleting through it would delete the target.
+    const std::wstring parent = folderOf(path);
+    const Handle folder(parent.empty() ? INVALID_HANDLE_VALUE
+                                       : CreateFileW(parent.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder || !openedAtItsName(name.get(), finalPath(folder.get()) + path.substr(parent.size()))) return false;
+    return deleteOpened(name.get());
 }
 
-bool removeTree(const std::wstring &path) {
-    std::optional<Attributes> attributes;
-    {
-        const Handle name = openName(path, FILE_READ_ATTRIBUTES);
-        if (!name) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
-        attributes = attributesOf(name.get());
+namespace {
+
+constexpr ULONG kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
+// Removes the entry `name` of the open folder `parent` (resolved path `parentPath`), which
+// its listing describes with `listed`.
+bool removeEntry(HANDLE parent, const std::wstring &parentPath, const std::wstring &name, DWORD listed) {
+    const bool listedAsLink = (listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool listedAsFolder = (listed & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::wstring path = parentPath + L"\\" + name;
+    if (listedAsLink || !listedAsFolder) {
+        const Handle entry = openBeneath(parent, name, kDeleteAccess, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
+        if (!entry) return GetLastError() == ERROR_FILE_NOT_FOUND;
+        const std::optional<Attributes> attributes = attributesOf(entry.get());
+        // Opened as the link itself; what a host link reaches is no concern of the removal.
+        if (!attributes || !openedAtItsName(entry.get(), path)) return false;
+        if (attributes->folder() && !attributes->reparsePoint()) return false;
+        return markDeleted(entry.get(), *attributes);
     }
-    if (!attributes) return false;
-    if (!attributes->folder() || attributes->reparsePoint()) {
-        // A file, or a link, which goes as a name; a folder link is removed as a folder
-        // without looking inside.
-        return attributes->folder() ? RemoveDirectoryW(path.c_str()) != 0 : deleteName(path);
-    }
+    const Handle folder = openBeneath(parent, name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kShareAll,
+                                      FILE_OPEN, FILE_OPEN_REPARSE_POINT | FILE_DIRECTORY_FILE);
+    if (!folder) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    const std::optional<Attributes> attributes = attributesOf(folder.get());
+    const std::optional<FileIdentity> identity = identityOf(folder.get());
+    if (!attributes || !identity || attributes->reparsePoint() || !openedAtItsName(folder.get(), path)) return false;
     bool emptied = true;
-    for (const Entry &entry : entriesOf(path)) {
-        if (!removeTree(path + L"\\" + entry.name)) emptied = false;
+    for (const Entry &inside : entriesOf(folder.get())) {
+        if (!removeEntry(folder.get(), path, inside.name, inside.attributes)) emptied = false;
     }
     if (!emptied) return false;
-    if ((attributes->attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetFileAttributesW(path.c_str(), attributes->attributes & ~FILE_ATTRIBUTE_READONLY);
-    }
     // A program that has just ended in this folder (a package's removal program) lets it
-    // go a moment after its end is reported.
+    // go a moment after its end is reported. What is deleted is the folder just emptied.
     for (int attempt = 0;; ++attempt) {
-        if (RemoveDirectoryW(path.c_str())) return true;
+        const Handle emptiedFolder = openBeneath(parent, name, kDeleteAccess, kShareAll, FILE_OPEN,
+                                                 FILE_OPEN_REPARSE_POINT | FILE_DIRECTORY_FILE);
+        if (emptiedFolder && identityOf(emptiedFolder.get()) != identity) return false;
+        if (emptiedFolder && markDeleted(emptiedFolder.get(), *attributes)) return true;
         if (GetLastError() != ERROR_SHARING_VIOLATION || attempt == 20) return false;
         Sleep(100);
+    }
+}
+
+}  // namespace
+
+bool removeTree(const std::wstring &path) {
+    const std::wstring folder = withoutTrailingSeparators(path);
+    const std::wstring parentPath = folderOf(folder);
+    if (parentPath.empty()) return false;
+    const Handle parent = holdFolder(parentPath);
+    if (!parent) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    const std::wstring name = folder.substr(parentPath.size() + 1);
+    // The link flag of the name itself, as the parent's listing gives it.
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(folder.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    FindClose(search);
+    return removeEntry(parent.get(), finalPath(parent.get()), name, found.dwFileAttributes);
+}
+
+std::wstring firstFolderOthersCanChange(const std::wstring &path) {
+    std::wstring existing = withoutTrailingSeparators(path);
+    Handle folder;
+    for (;;) {
+        folder = Handle(CreateFileW(existing.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (folder) break;
+        const std::wstring parent = folderOf(existing);
+        if (parent.empty() || parent == existing) return existing;
+        existing = parent;
+    }
+    std::wstring resolved = finalPath(folder.get());
+    if (resolved.empty()) return existing;
+    for (;;) {
+        if (othersCanChange(folder.get(), false)) return resolved;
+        std::wstring parent = folderOf(resolved);
+        if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+        if (parent.empty() || parent == resolved) return {};
+        resolved = parent;
+        folder = Handle(CreateFileW(resolved.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!folder) return resolved;
     }
 }
 
@@ -263,6 +458,22 @@ std::vector<Entry> entriesOf(const std::wstring &folder) {
         if (name != L"." && name != L"..") entries.push_back({name, found.dwFileAttributes});
     } while (FindNextFileW(search, &found));
     FindClose(search);
+    return entries;
+}
+
+std::vector<Entry> entriesOf(HANDLE folder) {
+    std::vector<Entry> entries;
+    alignas(8) unsigned char buffer[64 * 1024];
+    for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
+        if (!GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) break;
+        for (std::size_t offset = 0;;) {
+            const auto *found = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer + offset);
+            const std::wstring name(found->FileName, found->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") entries.push_back({name, found->FileAttributes});
+            if (found->NextEntryOffset == 0) break;
+            offset += found->NextEntryOffset;
+        }
+    }
     return entries;
 }
 

@@ -36,11 +36,53 @@ private:
     HANDLE handle_ = nullptr;
 };
 
+// What names a file whatever its path: the volume and the file's number on it.
+struct FileIdentity {
+    DWORD volume = 0;
+    ULONGLONG index = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+std::optional<FileIdentity> identityOf(HANDLE handle);
+
 // The path the system resolved for an open handle ("C:\..."), without the "\\?\" prefix;
 // empty when it cannot tell.
 std::wstring finalPath(HANDLE handle);
 // True when `path` is `folder` or lies inside it (no regard to case).
 bool within(const std::wstring &folder, const std::wstring &path);
+// True when the resolved `path` lies in the open folder `folder` (resolved path
+// `folderPath`): the part of `path` that names it must be that very folder, by its
+// identity, not by a name that differs from it in case alone (a case twin beside it).
+bool within(HANDLE folder, const std::wstring &folderPath, const std::wstring &path);
+
+// Opens `relative` (names separated by backslashes, no "." or "..") beneath the open
+// `folder`, resolved by the system from that folder, never from a path someone could
+// change meanwhile. `options` are NtCreateFile's: FILE_OPEN_REPARSE_POINT opens a
+// reparse point at the last name itself. For `disposition` FILE_CREATE, `security`
+// gives the new object's security descriptor.
+Handle openBeneath(HANDLE folder, const std::wstring &relative, ACCESS_MASK access, ULONG share, ULONG disposition,
+                   ULONG options, PSECURITY_DESCRIPTOR security = nullptr);
+
+// True when the handle was opened at its own name `path`: where the system resolved it
+// is that path (a link of the host's file system, which Wine shows as no reparse point,
+// resolves elsewhere). A handle opened through such a link reaches the link's target:
+// nothing is deleted through it.
+bool openedAtItsName(HANDLE handle, const std::wstring &path);
+
+// The number of names (hard links) the open file has; 0 when it cannot tell.
+DWORD nameCount(HANDLE handle);
+
+// Run by an administrator: true when someone other than the administrators, the system
+// and this account could change what the open folder holds at a name (remove, rename or
+// replace an entry; take the folder itself away; change its owner or access), or owns
+// it. Adding entries alone does not count: it can neither take nor replace what is
+// there. `strict` counts every write, additions and attribute changes included: a folder
+// that is to be the installer's alone.
+bool othersCanChange(HANDLE object, bool strict);
+// The first of `path` (links resolved; its nearest existing part when it is not there yet)
+// and the folders above it that others can change that way; empty when there is none.
+std::wstring firstFolderOthersCanChange(const std::wstring &path);
+// True when this program runs with the administrators' rights.
+bool runAsAdministrator();
 std::wstring withoutTrailingSeparators(std::wstring path);
 
 // A folder the installer named, held open (links in its path followed) so that it stays
@@ -62,12 +104,19 @@ Handle openInside(const std::wstring &inside, const std::wstring &path, DWORD ac
 // The name itself (a link is opened as the link), for reading its attributes or deleting it.
 Handle openName(const std::wstring &path, DWORD access);
 
+// Deletes what the handle, opened at the name itself with DELETE access, holds: a file or
+// a link, never a real folder (its attributes checked on the handle, a read-only mark taken
+// off). False when it cannot.
+bool deleteOpened(HANDLE handle);
+
 // Deletes the file or link at `path` (a folder only when it is a link): the name opened
 // itself, its attributes checked on the handle, a read-only mark taken off, and the
 // deletion set on that handle. False when it is in use, protected or not there.
 bool deleteName(const std::wstring &path);
-// Removes `path` with everything in it, following no link (a link goes as a name). True
-// when nothing is left.
+// Removes `path` with everything in it, following no link: each folder is listed on its
+// own handle, each entry opened beneath it, and an entry that the listing marks as a link,
+// or that was reached through a link (of the host's file system), goes as a name or stays;
+// nothing is deleted through it. True when nothing is left.
 bool removeTree(const std::wstring &path);
 
 // Writes what `write` puts into a new file beside `path` (created new, under a name no one
@@ -93,5 +142,8 @@ struct Entry {
     DWORD attributes = 0;
 };
 std::vector<Entry> entriesOf(const std::wstring &folder);
+// The same, read on the open folder itself (opened with FILE_LIST_DIRECTORY): what its
+// listing says of each entry, whatever is at the folder's path by now.
+std::vector<Entry> entriesOf(HANDLE folder);
 
 }  // namespace installer::win

@@ -1,6 +1,9 @@
 #include "windows/windows_files.h"
 
-#include "windows/safe_files.h"
+#include <sddl.h>
+#include <winternl.h>
+
+#include "host_names.h"
 #include "windows/wide_text.h"
 #include "windows/windows_open_folder.h"
 
@@ -27,7 +30,30 @@ void listUnder(const std::wstring &folder, std::vector<std::string> *files, std:
 
 }  // namespace
 
-WindowsFiles::WindowsFiles(const std::string &fontsFolder) : fonts_(wide(fontsFolder)) {}
+namespace {
+
+std::optional<FileIdentity> runningProgram() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (size == 0) return std::nullopt;
+        if (size < path.size()) {
+            path.resize(size);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    return file ? identityOf(file.get()) : std::nullopt;
+}
+
+std::wstring lastName(const std::wstring &path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
+}  // namespace
+
+WindowsFiles::WindowsFiles(const std::string &fontsFolder, const std::string &fallbackTemp)
+    : fonts_(wide(fontsFolder)), fallbackTemp_(wide(fallbackTemp)), program_(runningProgram()) {}
 
 bool WindowsFiles::fileExists(const std::string &path) {
     const DWORD attributes = attributesAt(path);
@@ -43,14 +69,98 @@ bool WindowsFiles::folderExists(const std::string &path) {
 bool WindowsFiles::createFolder(const std::string &path) { return makeFolders(wide(path)); }
 
 std::string WindowsFiles::createPrivateFolder(const std::string &parent) {
-    return utf8(makePrivateFolder(wide(parent), L"install-"));
+    // A temporary folder that someone else can change could take the copy away from
+    // under the run: the system's own one serves instead.
+    const bool administrator = runAsAdministrator();
+    std::wstring where = withoutTrailingSeparators(wide(parent));
+    if (administrator && !firstFolderOthersCanChange(where).empty()) where = fallbackTemp_;
+    if (where.empty() || !makeFolders(where)) return {};
+    if (administrator && !firstFolderOthersCanChange(where).empty()) return {};
+    const Handle held = holdFolder(where);
+    if (!held) return {};
+    // Full access for the folder's owner and the system, nothing inherited, nothing for others.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;SY)", SDDL_REVISION_1,
+                                                              &descriptor, nullptr)) {
+        return {};
+    }
+    letGoOfPrivate(private_.path);
+    for (int attempt = 0; attempt < 16 && !private_.folder; ++attempt) {
+        const std::wstring name = unguessableName(L"install-");
+        // Made and opened in one step: what is at the name is the folder made, not one
+        // that someone put there, and it stays held (no one renames it) while it is used.
+        private_.folder = openBeneath(held.get(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
+                                      FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, descriptor);
+        if (private_.folder) private_.path = finalPath(held.get()) + L"\\" + name;
+    }
+    LocalFree(descriptor);
+    return private_.folder ? utf8(private_.path) : std::string();
+}
+
+void WindowsFiles::letGoOfPrivate(const std::wstring &path) {
+    if (path.empty()) return;
+    if (within(path, private_.copyPath)) {
+        private_.copy = Handle();
+        private_.copyPath.clear();
+    }
+    if (within(path, private_.path) && private_.copyPath.empty()) {
+        private_.folder = Handle();
+        private_.path.clear();
+    }
+}
+
+bool WindowsFiles::copyIntoPrivateFolder(HANDLE from, const std::wstring &name) {
+    if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
+    {
+        const Handle file = openBeneath(private_.folder.get(), name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, FILE_CREATE,
+                                        FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
+        if (!file) return false;
+        char buffer[65536];
+        for (;;) {
+            DWORD got = 0;
+            DWORD written = 0;
+            if (!ReadFile(from, buffer, sizeof buffer, &got, nullptr)) return false;
+            if (got == 0) break;
+            if (!WriteFile(file.get(), buffer, got, &written, nullptr) || written != got) return false;
+        }
+        if (!FlushFileBuffers(file.get())) return false;
+    }
+    // Held for reading only, shared for reading only: the system can start it, no one can
+    // change, rename or replace it until it is let go.
+    private_.copy = openBeneath(private_.folder.get(), name, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                                FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
+    if (!private_.copy) return false;
+    private_.copyPath = private_.path + L"\\" + name;
+    return true;
 }
 
 std::unique_ptr<OpenFolder> WindowsFiles::openFolder(const std::string &path) {
     return std::make_unique<WindowsOpenFolder>(path, [this](HANDLE from, const std::wstring &to) { return copyOpen(from, to); });
 }
 
+std::unique_ptr<OpenFolder> WindowsFiles::openProgramFolder(const std::string &programPath) {
+    auto folder = std::make_unique<WindowsOpenFolder>(parentFolder(programPath, '\\'),
+                                                      [this](HANDLE from, const std::wstring &to) { return copyOpen(from, to); });
+    // The running program unknown: nothing tells that this folder is its own.
+    folder->keepOnlyWithProgram(lastName(wide(programPath)), program_.value_or(FileIdentity{}));
+    return folder;
+}
+
+std::string WindowsFiles::folderOthersCanChange(const std::string &path) {
+    if (!runAsAdministrator()) return {};
+    return utf8(firstFolderOthersCanChange(wide(path)));
+}
+
 bool WindowsFiles::copyOpen(void *from, const std::wstring &to) {
+    const std::wstring destination = withoutTrailingSeparators(to);
+    const std::size_t last = destination.find_last_of(L'\\');
+    if (private_.folder && last != std::wstring::npos && destination.substr(0, last) == private_.path) {
+        // The removal's copy of this program, the one file its private folder takes.
+        const std::optional<FileIdentity> source = identityOf(static_cast<HANDLE>(from));
+        return !private_.copy && source && source == program_ &&
+               copyIntoPrivateFolder(static_cast<HANDLE>(from), destination.substr(last + 1));
+    }
     // A font in use cannot be replaced: it is unloaded first, and loaded again after.
     fonts_.removing(to);
     const bool copied = replaceWithCopy(to, static_cast<HANDLE>(from));
@@ -67,16 +177,28 @@ bool WindowsFiles::copyFile(const std::string &from, const std::string &to) {
 
 bool WindowsFiles::deleteFile(const std::string &path) {
     const std::wstring name = wide(path);
+    letGoOfPrivate(name);
     fonts_.removing(name);
     return deleteName(name);
 }
 
-bool WindowsFiles::deleteFolder(const std::string &path) { return removeTree(withoutTrailingSeparators(wide(path))); }
+bool WindowsFiles::deleteFolder(const std::string &path) {
+    const std::wstring folder = withoutTrailingSeparators(wide(path));
+    if (within(folder, private_.path)) private_ = PrivateFolder{};
+    return removeTree(folder);
+}
 
 bool WindowsFiles::removeEmptyFolder(const std::string &path) {
-    const DWORD attributes = attributesAt(path);
+    const std::wstring folder = withoutTrailingSeparators(wide(path));
+    const bool privateOne = !private_.path.empty() && within(folder, private_.path) && within(private_.path, folder);
+    if (privateOne) private_ = PrivateFolder{};
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
-    return RemoveDirectoryW(wide(path).c_str()) != 0;
+    if (RemoveDirectoryW(folder.c_str())) return true;
+    // The removal's private folder still holds the copy, which runs: both go at the
+    // restart, the copy first (its deletion was put off before), then the folder.
+    if (privateOne) MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return false;
 }
 
 std::vector<std::string> WindowsFiles::filesUnder(const std::string &folder) {

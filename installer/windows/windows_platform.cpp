@@ -12,7 +12,7 @@ std::string fileNameOf(const std::string &path) { return path.substr(path.find_l
 
 // The removal's copy goes to a new private folder in the temporary folder.
 WindowsPlatform::WindowsPlatform()
-    : folders_(windowsFolders()), files_(folders_.fonts),
+    : folders_(windowsFolders()), files_(folders_.fonts, folders_.windows + "\\Temp"),
       platform_{registry_, files_, links_, programs_, system_, folders_, '\\', fileNameOf(programs_.ownProgramPath()),
                 folders_.temp} {}
 
