@@ -96,7 +96,7 @@ void SectionActions::Uninstall_Fonts() {
     bool removed = false;
     forEachEntry("[Fonts]", nullptr, [&](const std::string &entry) {
         const std::string name = entryName(entry);
-        if (!DelFont(name)) ports_.state.report.push_back("Operação pendente = Remoção [Fonts] " + name);
+        if (!DelFont(name)) ports_.state.report.push_back("Operação pendente = Remoção [Fonts] " + printable(name));
         removed = true;
     });
     if (removed) ports_.files.fontsChanged(ports_.folders.fonts);
@@ -128,12 +128,16 @@ void SectionActions::Uninstall_System(HostSystem system) {
     bool removed = false;
     forEachEntry("[system32]", nullptr, [&](const std::string &entry) {
         removed = true;
-        if (!DelSystem(entryName(entry))) ports_.state.report.push_back("Operação pendente = Remoção [system32]" + entry);
+        if (!DelSystem(entryName(entry))) {
+            ports_.state.report.push_back("Operação pendente = Remoção [system32]" + printable(entry));
+        }
     });
     if (system.is64) {
         forEachEntry("[system64]", nullptr, [&](const std::string &entry) {
             removed = true;
-            if (!DelSystem64(entryName(entry))) ports_.state.report.push_back("Operação pendente = Remoção [system64]" + entry);
+            if (!DelSystem64(entryName(entry))) {
+                ports_.state.report.push_back("Operação pendente = Remoção [system64]" + printable(entry));
+            }
         });
     }
     if (removed) ports_.files.librariesChanged();
@@ -208,7 +212,7 @@ void SectionActions::Uninstall_Desktop() {
     _LOG(2, "->Uninstall_Desktop");
     forEachEntry("[Desktop]", nullptr, [&](const std::string &entry) {
         const std::string link = linkName(entry);
-        if (!DelDesktop(link)) ports_.state.report.push_back("Operação pendente = Remoção [Desktop] " + link);
+        if (!DelDesktop(link)) ports_.state.report.push_back("Operação pendente = Remoção [Desktop] " + printable(link));
     });
     _LOG(1, "<-Uninstall_Desktop");
 }
@@ -217,7 +221,7 @@ void SectionActions::Uninstall_Start() {
     _LOG(2, "->Uninstall_Start");
     forEachEntry("[Start]", nullptr, [&](const std::string &entry) {
         const std::string link = linkName(entry);
-        if (!DelStart(link)) ports_.state.report.push_back("Operação pendente = Remoção [Start] " + link);
+        if (!DelStart(link)) ports_.state.report.push_back("Operação pendente = Remoção [Start] " + printable(link));
     });
     DelStart(std::string(".") + ports_.separator);
     _LOG(1, "<-Uninstall_Start");
@@ -227,7 +231,7 @@ void SectionActions::Uninstall_StartUp() {
     _LOG(2, "->Uninstall_StartUp");
     forEachEntry("[StartUp]", nullptr, [&](const std::string &entry) {
         const std::string link = linkName(entry);
-        if (!DelStartUp(link)) ports_.state.report.push_back("Operação pendente = Remoção [StartUp] " + link);
+        if (!DelStartUp(link)) ports_.state.report.push_back("Operação pendente = Remoção [StartUp] " + printable(link));
     });
     _LOG(1, "<-Uninstall_StartUp");
 }
@@ -236,7 +240,7 @@ void SectionActions::Proccess_CleanUp(OpenFolder &CLEANDIR) {
     _LOG(2, "->Proccess_CleanUp");
     forEachEntry("[CleanUp]", &CLEANDIR, [&](const std::string &entry) {
         if (!deleteEntry(CLEANDIR, entry)) {
-            throw InstallError("Operação pendente = Remoção [CleanUp]" + CLEANDIR.path() + hostPath(entry));
+            throw InstallError("Operação pendente = Remoção [CleanUp]" + printable(CLEANDIR.path() + hostPath(entry)));
         }
     });
     _LOG(1, "<-Proccess_CleanUp");
@@ -439,7 +443,7 @@ bool SectionActions::_DelDir(const std::string &_DIR, bool _DELFILES) {
 bool SectionActions::DelDir(const std::string &_DIR) {
     _LOG(2, "->DelDir");
     const bool result = _DelDir(_DIR, true);
-    if (!result) ports_.state.report.push_back("Operação pendente = Remoção " + _DIR);
+    if (!result) ports_.state.report.push_back("Operação pendente = Remoção " + printable(_DIR));
     _LOG(1, "<-DelDir " + _DIR);
     return result;
 }
