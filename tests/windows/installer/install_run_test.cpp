@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "host_shell.h"
 #include "installer_harness.h"
 
 namespace installer_test {
@@ -170,6 +171,8 @@ TEST_F(InstallRun, SamplePackage_InstallPutsEveryPieceInPlaceAndTheRemovalTakesT
     EXPECT_TRUE(exists(wide(copy)));
     restartTheSystem();
     EXPECT_FALSE(exists(wide(copy)));
+    // Its private folder goes at the same restart, after it.
+    EXPECT_FALSE(exists(wide(copy.substr(0, copy.find_last_of('\\')))));
 }
 
 TEST_F(InstallRun, FileInUse_IsKeptUntilTheRestartAndTheNextInstallationFinishesIt) {
@@ -237,6 +240,102 @@ TEST_F(InstallRun, ALinkLeadingOutOfThePackage_StopsTheCopyBeforeAnythingIsWritt
     std::ifstream kept(outside, std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "left alone\n");
+}
+
+// The host lays out what Windows programs cannot make under Wine (host_shell.h).
+std::string onHost(const std::wstring &path) { return quotedForShell(unixPath(path)); }
+
+TEST_F(InstallRun, AScriptThatIsALinkASecondNameOrAPipe_IsNoScriptAndNothingIsInstalled) {
+    const std::wstring elsewhere = L"C:\\elsewhere";
+    ASSERT_TRUE(runOnHost("mkdir -p " + onHost(elsewhere) + " && cp " + onHost(package_ + L"\\install.ini") + " " +
+                          onHost(elsewhere + L"\\install.ini")));
+    const std::string script = onHost(package_ + L"\\install.ini");
+    const std::string outside = onHost(elsewhere + L"\\install.ini");
+    for (const std::string &layout : {"ln -s " + outside + " " + script, "ln " + outside + " " + script, "mkfifo " + script}) {
+        ASSERT_TRUE(runOnHost("rm -f " + script + " && " + layout)) << layout;
+        const std::string output = outputOf(quoted(package_ + L"\\install.exe") + L" --unattended");
+        EXPECT_NE(output.find("\"install.ini\" não encontrado"), std::string::npos) << layout << "\n" << output;
+        EXPECT_FALSE(exists(kInstalled)) << layout;
+        EXPECT_FALSE(keyExists(kSampleKey)) << layout;
+    }
+    ASSERT_TRUE(runOnHost("rm -rf " + script + " " + onHost(elsewhere)));
+}
+
+TEST_F(InstallRun, AnInstalledFolderThatIsNotTheInstallersAlone_StopsTheCopyNamingIt) {
+    const std::string installed = onHost(kInstalled);
+    for (const std::string &change : {"chown nobody " + installed, "chmod 777 " + installed}) {
+        ASSERT_TRUE(runOnHost("rm -rf " + installed + " && mkdir -p " + installed + " && echo theirs > " + installed +
+                              "/README.md && " + change))
+            << change;
+        const std::string output = outputOf(quoted(package_ + L"\\install.exe") + L" --unattended");
+        EXPECT_NE(output.find("Copia cancelada\r\nA pasta \"" + utf8(kInstalled) + "\" pode ser alterada por outros usuários"),
+                  std::string::npos)
+            << change << "\n" << output;
+        EXPECT_EQ(readFile(kInstalled + L"\\README.md"), "theirs\n") << change;
+        EXPECT_FALSE(exists(kInstalled + L"\\install.exe")) << change;
+        EXPECT_FALSE(keyExists(kSampleKey)) << change;
+    }
+    ASSERT_TRUE(runOnHost("rm -rf " + installed));
+}
+
+TEST_F(InstallRun, APackageFolderThatEveryoneCanChange_StopsTheRunBeforeItsScriptIsRead) {
+    ASSERT_TRUE(runOnHost("chmod 777 " + onHost(package_)));
+    const std::string output = outputOf(quoted(package_ + L"\\install.exe") + L" --unattended");
+    EXPECT_NE(output.find("A pasta \"" + utf8(package_) + "\" pode ser alterada por outros usuários"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Instala Driver"), std::string::npos) << output;
+    EXPECT_FALSE(exists(kInstalled));
+    ASSERT_TRUE(runOnHost("chmod 755 " + onHost(package_)));
+}
+
+TEST_F(InstallRun, ThePackageFolderSwappedWhenItsScriptIsRead_IsNeverTheOneInstalled) {
+    // A second process of the host waits for the installer to open the script, then puts a
+    // folder of its own, with a file of its own, at the package's path.
+    const std::wstring theirs = L"C:\\pkg\\theirs";
+    const std::wstring ready = L"C:\\pkg\\watching";
+    ASSERT_TRUE(runOnHost("cp -r " + onHost(package_) + " " + onHost(theirs) + " && echo theirs > " +
+                          onHost(theirs + L"\\README.md") + " && echo planted > " + onHost(theirs + L"\\planted.txt")));
+    const std::string watcher =
+        "import ctypes, os, sys\n"
+        "libc = ctypes.CDLL(None, use_errno=True)\n"
+        "fd = libc.inotify_init()\n"
+        "libc.inotify_add_watch(fd, os.path.join(sys.argv[1], 'install.ini').encode(), 0x20)\n"
+        "open(sys.argv[3], 'w').close()\n"
+        "os.read(fd, 4096)\n"
+        "os.rename(sys.argv[1], sys.argv[1] + '.orig')\n"
+        "os.rename(sys.argv[2], sys.argv[1])\n";
+    ASSERT_TRUE(runOnHost("(python3 -c " + quotedForShell(watcher) + " " + onHost(package_) + " " + onHost(theirs) + " " +
+                          onHost(ready) + " &)"));
+    ASSERT_TRUE(waitFor([&] { return exists(ready); }, std::chrono::seconds(30)));
+    const Finished installed = install();
+    ASSERT_TRUE(installed.everythingEnded);
+    ASSERT_TRUE(waitFor([&] { return exists(package_ + L".orig"); }, std::chrono::seconds(30))) << "(the swap was made)";
+    EXPECT_FALSE(exists(kInstalled + L"\\planted.txt"));
+    EXPECT_NE(readFile(kInstalled + L"\\README.md"), "theirs\n");
+    ASSERT_TRUE(runOnHost("rm -rf " + onHost(package_) + " " + onHost(package_ + L".orig") + " " + onHost(ready)));
+}
+
+TEST_F(InstallRun, ARemovalWhoseTemporaryFolderEveryoneCanChange_RunsItsCopyFromTheSystemsOwn) {
+    ASSERT_EQ(install().exitCode, 0u);
+    const std::wstring shared = L"C:\\shared-temp";
+    ASSERT_TRUE(runOnHost("mkdir -p " + onHost(shared) + " && chmod 777 " + onHost(shared)));
+    wchar_t temp[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TMP", temp, MAX_PATH);
+    SetEnvironmentVariableW(L"TMP", shared.c_str());
+    SetEnvironmentVariableW(L"TEMP", shared.c_str());
+    const Finished removed = remove();
+    SetEnvironmentVariableW(L"TMP", temp);
+    SetEnvironmentVariableW(L"TEMP", temp);
+    ASSERT_TRUE(removed.everythingEnded);
+    EXPECT_EQ(removed.exitCode, 0u);
+    EXPECT_FALSE(exists(kInstalled));
+    const std::vector<std::string> records = valueNames(kUninstallKey);
+    ASSERT_EQ(records.size(), 1u);
+    const std::string copy = value(kUninstallKey, wide(records.front())).value_or("");
+    // The system's temporary folder, whatever the case the system gives its name in.
+    const std::string expected = utf8(windowsFolder()) + "\\temp\\install-";
+    EXPECT_EQ(CompareStringOrdinal(wide(copy.substr(0, expected.size())).c_str(), -1, wide(expected).c_str(), -1, TRUE), CSTR_EQUAL)
+        << copy;
+    ASSERT_TRUE(runOnHost("rm -rf " + onHost(shared)));
 }
 
 }  // namespace
