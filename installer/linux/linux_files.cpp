@@ -76,7 +76,7 @@ bool LinuxFiles::copyFile(const std::string &from, const std::string &to) {
 
 std::optional<safe::Place> LinuxFiles::deletionPlace(const std::string &path) const {
     if (std::optional<safe::Place> held = held_.placeIn(path)) return held;
-    return geteuid() == 0 ? safe::recordedPlace(path) : safe::placeOf(path);
+    return safe::recordedPlace(path);
 }
 
 bool LinuxFiles::removeHeld(const std::string &path, bool whole) {

@@ -147,6 +147,8 @@ std::optional<Place> placeOf(const std::string &path) { return split(path, openF
 
 std::optional<Place> recordedPlace(const std::string &path) {
     if (path.empty() || path.front() != '/') return std::nullopt;
+    // A user's own deletions reach only what that user may change anyway.
+    if (geteuid() != 0) return placeOf(path);
     std::optional<Place> place = split(path, [](const std::string &parent) {
         const Fd top(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!top) return Fd();
@@ -162,7 +164,7 @@ std::optional<Place> recordedPlace(const std::string &path) {
     });
     if (!place) return std::nullopt;
     // Reached without a link, the folder's kernel path is the recorded one.
-    if (geteuid() == 0 && folderOthersCanChange(pathOf(place->folder.get()))) {
+    if (folderOthersCanChange(pathOf(place->folder.get()))) {
         errno = EPERM;
         return std::nullopt;
     }

@@ -72,9 +72,10 @@ struct Place {
 std::optional<Place> placeBeneath(int folder, const std::string &relative);
 // The same for an absolute path the installer named: its folder opened as named.
 std::optional<Place> placeOf(const std::string &path);
-// `path` (absolute) as recorded earlier and carried out later: its folder reached from
-// "/" without following any link, and, as root, only when no other user can change that
-// folder or one above it. Nothing otherwise (errno ENOENT when the folder is not there).
+// `path` (absolute) as recorded earlier and carried out later, as root: its folder reached
+// from "/" without following any link, and only when no other user can change that folder
+// or one above it; nothing otherwise (errno ENOENT when the folder is not there). Run by
+// another user, placeOf.
 std::optional<Place> recordedPlace(const std::string &path);
 
 // The folders of `path` made where missing, each with `mode` set on it (whatever the
