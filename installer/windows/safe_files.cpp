@@ -365,14 +365,15 @@ std::wstring unguessableName(const std::wstring &prefix) {
     return name;
 }
 
-bool replaceFile(const std::wstring &path, const std::function<bool(HANDLE file)> &write) {
+bool replaceFile(const std::wstring &path, const std::function<bool(HANDLE file)> &write, PSECURITY_DESCRIPTOR security) {
     const std::wstring folder = folderOf(path);
     if (folder.empty()) return false;
     // The folder is held while the new file is made and moved into place.
     const Handle held = holdFolder(folder);
     if (!held) return false;
     const std::wstring temporary = folder + L"\\" + unguessableName(L"~install-");
-    Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    SECURITY_ATTRIBUTES attributesOfNew{sizeof attributesOfNew, security, FALSE};
+    Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, security != nullptr ? &attributesOfNew : nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return false;
     const std::optional<Attributes> attributes = attributesOf(file.get());
@@ -403,10 +404,48 @@ bool replaceFile(const std::wstring &path, const std::string &bytes) {
     return replaceFile(path, [&](HANDLE file) { return writeAll(file, bytes.data(), bytes.size()); });
 }
 
+namespace {
+
+// True when someone but the administrators, the system and this account may read the file.
+bool othersCanRead(HANDLE file) {
+    constexpr ACCESS_MASK kRead = FILE_READ_DATA | FILE_EXECUTE | GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    // Unknown: the copy gets what its folder gives, as any new file.
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access, nullptr, &descriptor) !=
+        ERROR_SUCCESS) {
+        return true;
+    }
+    bool readable = access == nullptr;
+    for (DWORD i = 0; !readable && i < access->AceCount; ++i) {
+        void *entry = nullptr;
+        if (!GetAce(access, i, &entry)) break;
+        const auto *header = static_cast<const ACE_HEADER *>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
+        auto *allowed = static_cast<ACCESS_ALLOWED_ACE *>(entry);
+        if ((allowed->Mask & kRead) != 0 && !trusted(reinterpret_cast<PSID>(&allowed->SidStart))) readable = true;
+    }
+    LocalFree(descriptor);
+    return readable;
+}
+
+}  // namespace
+
 bool replaceWithCopy(const std::wstring &path, HANDLE from) {
     const std::optional<Attributes> attributes = attributesOf(from);
     if (!attributes || attributes->folder()) return false;
     if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
+    // A file only its owner and the administrators may read stays so where it is copied to.
+    PSECURITY_DESCRIPTOR restricted = nullptr;
+    if (!othersCanRead(from) &&
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;OW)", SDDL_REVISION_1,
+                                                              &restricted, nullptr)) {
+        return false;
+    }
+    struct Freed {
+        PSECURITY_DESCRIPTOR descriptor;
+        ~Freed() { LocalFree(descriptor); }
+    } freed{restricted};
     return replaceFile(path, [&](HANDLE file) {
         char buffer[65536];
         for (;;) {
@@ -415,7 +454,7 @@ bool replaceWithCopy(const std::wstring &path, HANDLE from) {
             if (got == 0) return true;
             if (!writeAll(file, buffer, got)) return false;
         }
-    });
+    }, restricted);
 }
 
 bool makeFolders(const std::wstring &path) {

@@ -121,9 +121,13 @@ bool removeTree(const std::wstring &path);
 
 // Writes what `write` puts into a new file beside `path` (created new, under a name no one
 // can guess) and moves it over `path`; when anything fails the old file stays as it was.
-bool replaceFile(const std::wstring &path, const std::function<bool(HANDLE file)> &write);
+// `security`, when given, is the new file's security descriptor.
+bool replaceFile(const std::wstring &path, const std::function<bool(HANDLE file)> &write,
+                 PSECURITY_DESCRIPTOR security = nullptr);
 bool replaceFile(const std::wstring &path, const std::string &bytes);
-// Copies the file open at `from` over `path` that way.
+// Copies the file open at `from` (with read access) over `path` that way. A file that no
+// one but the administrators, the system and its owner may read is copied with no more
+// access than that.
 bool replaceWithCopy(const std::wstring &path, HANDLE from);
 
 // A name no one can guess: `prefix` and 16 random hexadecimal digits.

@@ -197,6 +197,43 @@ TEST_F(Backend, CopyFile_RefusesASecondNameAndAPipe) {
     EXPECT_FALSE(exists(at(L"copied.ttf")));
 }
 
+// True when the access list of `path` lets everyone do something.
+bool everyoneHasAccess(const std::wstring &path) {
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access, nullptr,
+                              &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    unsigned char everyone[SECURITY_MAX_SID_SIZE] = {};
+    DWORD size = sizeof everyone;
+    CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size);
+    bool found = access == nullptr;
+    for (DWORD i = 0; access != nullptr && i < access->AceCount; ++i) {
+        void *entry = nullptr;
+        GetAce(access, i, &entry);
+        if (EqualSid(&static_cast<ACCESS_ALLOWED_ACE *>(entry)->SidStart, everyone)) found = true;
+    }
+    LocalFree(descriptor);
+    return found;
+}
+
+TEST_F(Backend, CopiedFiles_KeepNoMoreAccessThanTheyHadInThePackage) {
+    onHost("mkdir -p " + q(host(L"medium\\Driver")) + " && cd " + q(host(L"medium\\Driver")) +
+           " && echo key > private.key && chmod 600 private.key && echo readme > README.md && chmod 644 README.md");
+    const std::unique_ptr<OpenFolder> package = files_->openFolder(utf8(at(L"medium\\Driver")));
+    ASSERT_TRUE(package->copyInto(utf8(at(L"base")), replaceAll).copied);
+    ASSERT_TRUE(package->copyFile("\\private.key", utf8(at(L"system.key"))));
+    for (const std::wstring copy : {L"base\\Driver\\private.key", L"system.key"}) {
+        EXPECT_EQ(readFile(at(copy)), "key\n") << utf8(copy);
+        EXPECT_FALSE(everyoneHasAccess(at(copy))) << utf8(copy);
+        // Wine keeps the access list in the host's mode too: nothing for the others.
+        onHost("test $(( 0$(stat -c %a " + q(host(copy)) + ") & 7 )) -eq 0");
+    }
+    EXPECT_EQ(readFile(at(L"base\\Driver\\README.md")), "readme\n");
+    EXPECT_TRUE(everyoneHasAccess(at(L"base\\Driver\\README.md")));
+}
+
 // --- removals ---
 
 TEST_F(Backend, DeleteFolder_LeavesWhatALinkInsideLeadsToAsItWas) {
