@@ -50,6 +50,15 @@ std::optional<FileIdentity> runningProgram() {
 
 std::wstring lastName(const std::wstring &path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
+// Run by an administrator, nothing is deleted in a folder that someone else can change
+// (or below one): they could put a link on the way to another folder meanwhile, now or
+// before the restart.
+bool beyondOthers(const std::wstring &path) {
+    const std::size_t last = withoutTrailingSeparators(path).find_last_of(L'\\');
+    if (last == std::wstring::npos) return false;
+    return !runAsAdministrator() || firstFolderOthersCanChange(path.substr(0, last)).empty();
+}
+
 }  // namespace
 
 WindowsFiles::WindowsFiles(const std::string &fontsFolder, const std::string &fallbackTemp)
@@ -178,6 +187,7 @@ bool WindowsFiles::copyFile(const std::string &from, const std::string &to) {
 bool WindowsFiles::deleteFile(const std::string &path) {
     const std::wstring name = wide(path);
     letGoOfPrivate(name);
+    if (!beyondOthers(name)) return false;
     fonts_.removing(name);
     return deleteName(name);
 }
@@ -185,7 +195,7 @@ bool WindowsFiles::deleteFile(const std::string &path) {
 bool WindowsFiles::deleteFolder(const std::string &path) {
     const std::wstring folder = withoutTrailingSeparators(wide(path));
     if (within(folder, private_.path)) private_ = PrivateFolder{};
-    return removeTree(folder);
+    return beyondOthers(folder) && removeTree(folder);
 }
 
 bool WindowsFiles::removeEmptyFolder(const std::string &path) {
@@ -193,7 +203,9 @@ bool WindowsFiles::removeEmptyFolder(const std::string &path) {
     const bool privateOne = !private_.path.empty() && within(folder, private_.path) && within(private_.path, folder);
     if (privateOne) private_ = PrivateFolder{};
     const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !beyondOthers(folder)) {
+        return false;
+    }
     if (RemoveDirectoryW(folder.c_str())) return true;
     // The removal's private folder still holds the copy, which runs: both go at the
     // restart, the copy first (its deletion was put off before), then the folder.
@@ -214,7 +226,8 @@ std::vector<std::string> WindowsFiles::foldersUnder(const std::string &folder) {
 }
 
 void WindowsFiles::deleteAtRestart(const std::string &path) {
-    MoveFileExW(withoutTrailingSeparators(wide(path)).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    const std::wstring name = withoutTrailingSeparators(wide(path));
+    if (beyondOthers(name)) MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 void WindowsFiles::fontsChanged(const std::string &) { fonts_.announce(); }

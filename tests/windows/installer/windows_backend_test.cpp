@@ -256,6 +256,22 @@ TEST_F(Backend, DeleteFolder_RemovesAWholeTreeOfItsOwn) {
     EXPECT_TRUE(files_->deleteFolder(utf8(at(L"installed"))));
 }
 
+TEST_F(Backend, Deletions_InAFolderOthersCanChange_AreNotMadeNowNorAtTheRestart) {
+    onHost("cd " + q(host(L"")) + " && mkdir -p shared/folder && echo x > shared/file && echo y > shared/folder/y && chmod 777 shared");
+    EXPECT_FALSE(files_->deleteFile(utf8(at(L"shared\\file"))));
+    EXPECT_FALSE(files_->deleteFolder(utf8(at(L"shared\\folder"))));
+    files_->deleteAtRestart(utf8(at(L"shared\\file")));
+    EXPECT_TRUE(exists(at(L"shared\\file")));
+    EXPECT_TRUE(exists(at(L"shared\\folder\\y")));
+    const std::vector<std::string> renames = pendingRenames();
+    EXPECT_EQ(std::find(renames.begin(), renames.end(), utf8(at(L"shared\\file"))), renames.end());
+    // The same beneath a folder no one else can change.
+    onHost("chmod 755 " + q(host(L"shared")));
+    EXPECT_TRUE(files_->deleteFile(utf8(at(L"shared\\file"))));
+    EXPECT_TRUE(files_->deleteFolder(utf8(at(L"shared\\folder"))));
+    EXPECT_FALSE(exists(at(L"shared\\folder")));
+}
+
 // --- who can change a folder ---
 
 TEST_F(Backend, FolderOthersCanChange_NamesTheFirstOfTheFolderAndThoseAboveIt) {
