@@ -232,6 +232,43 @@ TEST_F(SwappedFolders, InstalledFolderSwappedDuringTheCopyIsNotWorkedIn) {
     EXPECT_FALSE(exists(away + "/driver/setup32.sh")) << "cleaned up in the folder copied to";
 }
 
+// The package's links are checked whole before the copy; one changed afterwards (here at
+// the copy's question about the first file, which comes before it) is not what is
+// installed: a link is written with the text that was checked, and an entry that became a
+// link since is not copied at all.
+TEST_F(SwappedFolders, LinkChangedDuringTheCopyIsInstalledAsChecked) {
+    const std::string outside = stage.dir + "/outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/secret") << "secret\n";
+    struct Case {
+        std::string name;
+        std::string swapped;  // the entry changed into a link to `outside`
+        bool copied;
+    };
+    for (const Case &c : std::vector<Case>{{"link retargeted", "zlink", true}, {"file made a link", "README.md", false}}) {
+        Stage run("swapped-link");
+        run.preparePackage();
+        fs::create_symlink("Olvane", run.medium + "/zlink");
+        fs::create_directories(run.installed());
+        std::ofstream(run.installed() + "/Olvane") << "old\n";
+        LinuxPlatform host(stagedInputs(run));
+        const std::unique_ptr<OpenFolder> package = host.platform().files.openFolder(run.medium);
+        const FolderCopy copy = package->copyInto(run.base(), [&](const std::string &) {
+            fs::remove(run.medium + "/" + c.swapped);
+            fs::create_directory_symlink(outside, run.medium + "/" + c.swapped);
+            return Existing::Replace;
+        });
+        EXPECT_EQ(copy.copied, c.copied) << c.name;
+        EXPECT_TRUE(copy.outside.empty()) << c.name;
+        const std::string installed = run.installed() + "/" + c.swapped;
+        if (fs::is_symlink(fs::symlink_status(installed))) {
+            EXPECT_EQ(fs::read_symlink(installed), "Olvane") << c.name;
+        } else {
+            EXPECT_FALSE(c.copied) << c.name;
+        }
+    }
+}
+
 // Root's TMPDIR naming a folder another user owns: that user could swap the removal's
 // copy of the installer for their own program. The run's temporary folder is root's /tmp
 // instead, the trace log included.
