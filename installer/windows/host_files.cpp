@@ -20,16 +20,20 @@ bool writeAll(HANDLE file, const std::string &text) {
 }  // namespace
 
 std::optional<std::string> readRegularFile(const std::string &path) {
-    const win::Handle file(CreateFileW(win::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Its type is told on a handle that reads nothing: a pipe or a device opened for
+    // reading may block or act.
+    const win::Handle file(CreateFileW(win::wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
     const std::optional<win::Attributes> attributes = win::attributesOf(file.get());
-    if (!attributes || attributes->folder()) return std::nullopt;
+    if (!attributes || attributes->folder() || attributes->reparsePoint()) return std::nullopt;
+    const win::Handle reading(ReOpenFile(file.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
+    if (!reading) return std::nullopt;
     std::string content;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+        if (!ReadFile(reading.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
         if (got == 0) return content;
         content.append(buffer, got);
     }

@@ -187,8 +187,13 @@ struct Item {
 
 // What the walk of the package found: its tree, folders before what they hold, and the
 // names it cannot copy.
+// Deeper than this a package's tree is refused: no package needs it, and every level holds
+// a handle.
+constexpr int kMaxDepth = 128;
+
 struct Tree {
     std::vector<Item> items;
+    bool tooDeep = false;
     std::wstring outside;              // the name that leads out, or is a second name of a file
     std::vector<std::wstring> skipped; // names the listing gives that cannot be opened, and pipes or devices
 };
@@ -196,7 +201,11 @@ struct Tree {
 // The package's tree beneath the held folder. A name that leads out, or a file of more than
 // one name, stops the walk with its name; a link that stays inside is copied as the file it
 // reaches, or skipped when it reaches a folder (that folder is copied where it lies).
-bool walkTree(HANDLE root, const std::wstring &rootPath, HANDLE folder, const std::wstring &relative, Tree &tree) {
+bool walkTree(HANDLE root, const std::wstring &rootPath, HANDLE folder, const std::wstring &relative, int depth, Tree &tree) {
+    if (depth > kMaxDepth) {
+        tree.tooDeep = true;
+        return false;
+    }
     for (const Entry &entry : entriesOf(folder)) {
         const std::wstring name = relative + L"\\" + entry.name;
         const Handle reached = openBeneath(folder, entry.name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0);
@@ -238,7 +247,7 @@ bool walkTree(HANDLE root, const std::wstring &rootPath, HANDLE folder, const st
             tree.skipped.push_back(name);
             continue;
         }
-        if (!walkTree(root, rootPath, inside.get(), name, tree)) return false;
+        if (!walkTree(root, rootPath, inside.get(), name, depth + 1, tree)) return false;
     }
     return true;
 }
@@ -284,7 +293,8 @@ FolderCopy WindowsOpenFolder::copyInto(const std::string &intoFolder,
     const std::wstring name = rootPath.substr(rootPath.find_last_of(L'\\') + 1);
     if (name.empty() || name.find(L':') != std::wstring::npos) return result;
     Tree tree;
-    if (!walkTree(held_.get(), rootPath, held_.get(), L"", tree)) {
+    if (!walkTree(held_.get(), rootPath, held_.get(), L"", 0, tree)) {
+        if (tree.tooDeep) _LOG(1, "Pacote com mais de " + std::to_string(kMaxDepth) + " níveis de pastas");
         result.outside = utf8(tree.outside);
         return result;
     }

@@ -185,6 +185,22 @@ TEST_F(Backend, CopyInto_StopsBeforeWritingAtASecondNameALinkIntoACaseTwinOrANam
     EXPECT_EQ(readFile(at(L"secret.txt")), "secret\n");
 }
 
+TEST_F(Backend, CopyInto_ATreeDeeperThanAnyPackage_IsRefusedBeforeAnythingIsWritten) {
+    onHost("mkdir -p " + q(host(L"medium\\Driver")) + " && cd " + q(host(L"medium\\Driver")) +
+           " && p=. && for i in $(seq 129); do p=$p/d; done && mkdir -p $p && echo deep > $p/file");
+    const std::unique_ptr<OpenFolder> package = files_->openFolder(utf8(at(L"medium\\Driver")));
+    const FolderCopy copy = package->copyInto(utf8(at(L"base")), replaceAll);
+    EXPECT_FALSE(copy.copied);
+    EXPECT_FALSE(exists(at(L"base\\Driver")));
+    // A deep tree that a package may have is copied whole.
+    onHost("cd " + q(host(L"medium\\Driver")) + " && rm -rf d && p=. && for i in $(seq 40); do p=$p/d; done && mkdir -p $p" +
+           " && echo deep > $p/file");
+    EXPECT_TRUE(files_->openFolder(utf8(at(L"medium\\Driver")))->copyInto(utf8(at(L"base")), replaceAll).copied);
+    std::wstring deepest = at(L"base\\Driver");
+    for (int level = 0; level < 40; ++level) deepest += L"\\d";
+    EXPECT_EQ(readFile(deepest + L"\\file"), "deep\n");
+}
+
 TEST_F(Backend, CopyFile_RefusesASecondNameAndAPipe) {
     onHost("mkdir -p " + q(host(L"pkg")) + " && cd " + q(host(L"pkg")) + " && mkfifo pipe.ttf && echo own > single.ttf");
     const std::unique_ptr<OpenFolder> package = files_->openFolder(utf8(at(L"pkg")));
