@@ -208,7 +208,10 @@ bool walkTree(HANDLE root, const std::wstring &rootPath, HANDLE folder, const st
     }
     for (const Entry &entry : entriesOf(folder)) {
         const std::wstring name = relative + L"\\" + entry.name;
-        const Handle reached = openBeneath(folder, entry.name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0);
+        // Wine gives bytes of a host name that are no UTF-8 as U+FFFD: the name it shows is
+        // not the file's, and a copy would get another one.
+        const bool lossy = entry.name.find(L'\xfffd') != std::wstring::npos;
+        const Handle reached = lossy ? Handle() : openBeneath(folder, entry.name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0);
         if (!reached) {
             tree.skipped.push_back(name);
             continue;

@@ -170,6 +170,7 @@ TEST_F(Backend, CopyInto_StopsBeforeWritingAtASecondNameALinkIntoACaseTwinOrANam
         {"a link into the package's case twin", "ln -s ../../DRIVER/secret.txt fonts/font.ttf", "\\fonts\\font.ttf"},
         {"a name Windows cannot have", "printf x > 'a?b'", ""},
         {"a name with a control character", "printf x > \"$(printf 'a\\001b')\"", ""},
+        {"a name that is no UTF-8", "printf x > \"$(printf 'bad\\377name')\"", ""},
         {"a pipe", "mkfifo fonts/pipe", ""},
     };
     onHost("echo secret > " + q(host(L"secret.txt")) + " && mkdir -p " + q(host(L"medium\\DRIVER")) +
