@@ -257,16 +257,27 @@ bool deleteOpened(HANDLE handle) {
     return markDeleted(handle, *attributes);
 }
 
-bool deleteName(const std::wstring &path) {
-    Handle name = openName(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-    if (!name) return false;
-    // A host link resolves to its target: deleting through it would delete the target.
+namespace {
+
+bool openedAtItsOwnName(HANDLE name, const std::wstring &path) {
     const std::wstring parent = folderOf(path);
     const Handle folder(parent.empty() ? INVALID_HANDLE_VALUE
                                        : CreateFileW(parent.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!folder || !openedAtItsName(name.get(), finalPath(folder.get()) + path.substr(parent.size()))) return false;
-    return deleteOpened(name.get());
+    return folder && openedAtItsName(name, finalPath(folder.get()) + path.substr(parent.size()));
+}
+
+}  // namespace
+
+bool atItsOwnName(const std::wstring &path) {
+    const Handle name = openName(withoutTrailingSeparators(path), FILE_READ_ATTRIBUTES);
+    return name && openedAtItsOwnName(name.get(), withoutTrailingSeparators(path));
+}
+
+bool deleteName(const std::wstring &path) {
+    Handle name = openName(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    // A host link resolves to its target: deleting through it would delete the target.
+    return name && openedAtItsOwnName(name.get(), path) && deleteOpened(name.get());
 }
 
 namespace {

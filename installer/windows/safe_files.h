@@ -68,6 +68,10 @@ Handle openBeneath(HANDLE folder, const std::wstring &relative, ACCESS_MASK acce
 // nothing is deleted through it.
 bool openedAtItsName(HANDLE handle, const std::wstring &path);
 
+// True when the name at `path` (its folder's path resolved, links in it followed) is reached
+// at that name itself, not through a link of the host's file system at the name.
+bool atItsOwnName(const std::wstring &path);
+
 // The number of names (hard links) the open file has; 0 when it cannot tell.
 DWORD nameCount(HANDLE handle);
 

@@ -18,8 +18,9 @@ void listUnder(const std::wstring &folder, std::vector<std::string> *files, std:
         const std::wstring path = folder + L"\\" + entry.name;
         const bool link = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         const bool isFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        // A link is listed as a file and never walked into.
-        if (isFolder && !link) {
+        // A link is listed as a file and never walked into; so is a link of the host's file
+        // system, which Wine lists as what it leads to.
+        if (isFolder && !link && atItsOwnName(path)) {
             if (folders != nullptr) folders->push_back(utf8(path));
             listUnder(path, files, folders);
         } else if (files != nullptr) {
@@ -227,7 +228,8 @@ std::vector<std::string> WindowsFiles::foldersUnder(const std::string &folder) {
 
 void WindowsFiles::deleteAtRestart(const std::string &path) {
     const std::wstring name = withoutTrailingSeparators(wide(path));
-    if (beyondOthers(name)) MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    // Carried out by path at the next start: never for a name that leads elsewhere now.
+    if (beyondOthers(name) && atItsOwnName(name)) MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 void WindowsFiles::fontsChanged(const std::string &) { fonts_.announce(); }

@@ -263,6 +263,13 @@ TEST_F(Backend, DeleteFolder_LeavesWhatALinkInsideLeadsToAsItWas) {
     EXPECT_FALSE(exists(at(L"installed\\sub\\gone.txt")));
     EXPECT_FALSE(files_->deleteFile(utf8(at(L"installed\\sub\\file-link"))));
     EXPECT_EQ(readFile(at(L"kept.txt")), "kept\n");
+    // What a removal puts off to the restart when it cannot delete now: never what a link
+    // leads to, nor a file inside a folder a link leads to.
+    const std::vector<std::string> listed = files_->filesUnder(utf8(at(L"installed")));
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), utf8(at(L"installed\\folder-link\\kept.txt"))), listed.end());
+    files_->deleteAtRestart(utf8(at(L"installed\\sub\\file-link")));
+    const std::vector<std::string> renames = pendingRenames();
+    EXPECT_EQ(std::find(renames.begin(), renames.end(), utf8(at(L"installed\\sub\\file-link"))), renames.end());
 }
 
 TEST_F(Backend, DeleteFolder_RemovesAWholeTreeOfItsOwn) {
