@@ -204,7 +204,8 @@ bool WindowsFiles::removeEmptyFolder(const std::string &path) {
     const bool privateOne = !private_.path.empty() && within(folder, private_.path) && within(private_.path, folder);
     if (privateOne) private_ = PrivateFolder{};
     const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !beyondOthers(folder)) {
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !beyondOthers(folder) ||
+        !atItsOwnName(folder)) {
         return false;
     }
     if (RemoveDirectoryW(folder.c_str())) return true;

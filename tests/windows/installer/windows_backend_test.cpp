@@ -267,6 +267,9 @@ TEST_F(Backend, DeleteFolder_LeavesWhatALinkInsideLeadsToAsItWas) {
     // leads to, nor a file inside a folder a link leads to.
     const std::vector<std::string> listed = files_->filesUnder(utf8(at(L"installed")));
     EXPECT_EQ(std::find(listed.begin(), listed.end(), utf8(at(L"installed\\folder-link\\kept.txt"))), listed.end());
+    onHost("mkdir " + q(host(L"empty-outside")) + " && ln -s " + q(host(L"empty-outside")) + " " + q(host(L"installed\\empty-link")));
+    EXPECT_FALSE(files_->removeEmptyFolder(utf8(at(L"installed\\empty-link"))));
+    EXPECT_TRUE(exists(at(L"empty-outside")));
     files_->deleteAtRestart(utf8(at(L"installed\\sub\\file-link")));
     const std::vector<std::string> renames = pendingRenames();
     EXPECT_EQ(std::find(renames.begin(), renames.end(), utf8(at(L"installed\\sub\\file-link"))), renames.end());
