@@ -261,6 +261,20 @@ TEST_F(InstallRun, AScriptThatIsALinkASecondNameOrAPipe_IsNoScriptAndNothingIsIn
     ASSERT_TRUE(runOnHost("rm -rf " + script + " " + onHost(elsewhere)));
 }
 
+TEST_F(InstallRun, AProgramReachedThroughALinkAtItsName_IsNotThePackagesOwnAndReadsNothing) {
+    // The installer of the package is a link of the host to an installer elsewhere: the
+    // folder the link lies in is not the folder of the running program.
+    const std::wstring elsewhere = L"C:\\elsewhere";
+    const std::string program = onHost(package_ + L"\\install.exe");
+    ASSERT_TRUE(runOnHost("mkdir -p " + onHost(elsewhere) + " && mv " + program + " " + onHost(elsewhere + L"\\install.exe") +
+                          " && ln -s " + onHost(elsewhere + L"\\install.exe") + " " + program));
+    const std::string output = outputOf(quoted(package_ + L"\\install.exe") + L" --unattended");
+    EXPECT_NE(output.find("A pasta do pacote \"" + utf8(package_) + "\" não é a do programa"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Instala Driver"), std::string::npos) << output;
+    EXPECT_FALSE(exists(kInstalled));
+    ASSERT_TRUE(runOnHost("rm -rf " + program + " " + onHost(elsewhere)));
+}
+
 TEST_F(InstallRun, AnInstalledFolderThatIsNotTheInstallersAlone_StopsTheCopyNamingIt) {
     const std::string installed = onHost(kInstalled);
     for (const std::string &change : {"chown nobody " + installed, "chmod 777 " + installed}) {
