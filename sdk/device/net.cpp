@@ -5,12 +5,12 @@
 
 #include "device/log_text.h"
 #include "device/os_backend.h"
+#include "device/transport_frame.h"
 #include "ostrel.h"
 
 using ostrel::consoleLine;
 using ostrel::kTcpSocket;
 using ostrel::logPlain;
-using ostrel::logPrinter;
 
 extern "C" {
 OSTREL_API int socketFd = -1;
@@ -67,15 +67,7 @@ extern "C" OSTREL_API int Kvex_net_open(const char *ipText) {
 }
 
 extern "C" OSTREL_API int Kvex_net_close(void) {
-    logPrinter("Kvex_net_close() begin...");
-    if (socketFd == -1) {
-        logPrinter("Kvex_net_close() socketFd==-1");
-        return -1;
-    }
-    kTcpSocket.close(socketFd);
-    socketFd = -1;
-    logPrinter("Kvex_net_close() finished.");
-    return 0;
+    return ostrel::closeHeld("Kvex_net_close", "socketFd", socketFd, kTcpSocket.close);
 }
 
 extern "C" OSTREL_API int Kvex_net_write(const unsigned char *data, int len) {

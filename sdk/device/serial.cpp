@@ -7,7 +7,7 @@
 
 #include "device/log_text.h"
 #include "device/os_backend.h"
-#include "device/transport_blocks.h"
+#include "device/transport_frame.h"
 #include "ostrel.h"
 
 using ostrel::kBlockSize;
@@ -76,31 +76,15 @@ extern "C" OSTREL_API int Kvex_serial_open(const char *path) {
 }
 
 extern "C" OSTREL_API int Kvex_serial_close(void) {
-    logPrinter("Kvex_serial_close() begin...");
-    if (serialFd == -1) {
-        logPrinter("Kvex_serial_close() serialFd==-1");
-        return -1;
-    }
-    kSerialLine.close(serialFd);
-    serialFd = -1;
-    logPrinter("Kvex_serial_close() finished.");
-    return 0;
+    return ostrel::closeHeld("Kvex_serial_close", "serialFd", serialFd, kSerialLine.close);
 }
 
 extern "C" OSTREL_API int Kvex_serial_write(const unsigned char *data, int len) {
-    logPrinter("Kvex_serial_write() begin...");
-    if (len < 0) {
-        logPrinter("Kvex_serial_write() pBufLen<0,pBufLen=%d", len);
-        return -1;
-    }
-    if (len == 0) {
-        logPrinter("Kvex_serial_write() pBufLen=0");
-        return 0;
-    }
+    int result = 0;
+    if (!ostrel::bytesToWrite("Kvex_serial_write", len, result)) return result;
 
     PortLock lock;
-    const ostrel::WriteBlocks blocks = ostrel::splitIntoBlocks(len);
-    logPrinter("Kvex_serial_write() pBufLen=%d,divInt=%d,modInt=%d", len, blocks.full, blocks.rest);
+    const ostrel::WriteBlocks blocks = ostrel::blocksLogged("Kvex_serial_write", len);
     int i = 0;
     for (; i < blocks.full; ++i) {
         int ret = kSerialLine.write(serialFd, data + i * kBlockSize, kBlockSize);
@@ -122,11 +106,7 @@ extern "C" OSTREL_API int Kvex_serial_write(const unsigned char *data, int len) 
 }
 
 extern "C" OSTREL_API int Kvex_serial_read(unsigned char *buf, int len, int attempts) {
-    logPrinter("Kvex_serial_read() begin...");
-    if (len < 0) {
-        logPrinter("Kvex_serial_read() pBufLen<0,pBufLen=%d", len);
-        return -1;
-    }
+    if (!ostrel::transferStarts("Kvex_serial_read", len)) return -1;
     if (len == 0 || buf == nullptr) {
         logPrinter("Kvex_serial_read()  (pBufLen==0)||(pBuf==NULL) pBufLen=%d", len);
         return 0;

@@ -109,6 +109,24 @@ bool isPortKind(int portType) {
                        [portType](const Transport &transport) { return transport.portType == portType; });
 }
 
+// The checks of the record that writeData and readData take (`caller`); false, with the
+// line logged, for the first that fails.
+bool recordUsable(const PortAttribute *attr, const char *caller) {
+    if (attr == nullptr) {
+        logPlain("%s attr null", caller);
+        return false;
+    }
+    if (attr->cmdBuf == nullptr) {
+        logPlain("%s attr->cmdBuf null", caller);
+        return false;
+    }
+    if (attr->cmdBufLen < 0) {
+        logPlain("%s attr->cmdBufLen<0! cmdBufLen=%d", caller, attr->cmdBufLen);
+        return false;
+    }
+    return true;
+}
+
 // The transport's wait for this call, also stored in the record where it takes one.
 int storeWait(PortAttribute *attr, int wait) {
     if (wait != 0) attr->sleepTime = wait;
@@ -145,18 +163,7 @@ extern "C" OSTREL_API int ClosePort(void) {
 }
 
 extern "C" OSTREL_API int writeData(PortAttribute *attr) {
-    if (attr == nullptr) {
-        logPlain("writeData attr null");
-        return -1;
-    }
-    if (attr->cmdBuf == nullptr) {
-        logPlain("writeData attr->cmdBuf null");
-        return -1;
-    }
-    if (attr->cmdBufLen < 0) {
-        logPlain("writeData attr->cmdBufLen<0! cmdBufLen=%d", attr->cmdBufLen);
-        return -1;
-    }
+    if (!recordUsable(attr, "writeData")) return -1;
     if (attr->cmdBufLen == 0) {
         attr->cmdBufLen = static_cast<int>(std::strlen(reinterpret_cast<const char *>(attr->cmdBuf)));
     }
@@ -169,18 +176,7 @@ extern "C" OSTREL_API int writeData(PortAttribute *attr) {
 }
 
 extern "C" OSTREL_API int readData(PortAttribute *attr) {
-    if (attr == nullptr) {
-        logPlain("readData attr null");
-        return -1;
-    }
-    if (attr->cmdBuf == nullptr) {
-        logPlain("readData attr->cmdBuf null");
-        return -1;
-    }
-    if (attr->cmdBufLen < 0) {
-        logPlain("readData attr->cmdBufLen<0! cmdBufLen=%d", attr->cmdBufLen);
-        return -1;
-    }
+    if (!recordUsable(attr, "readData")) return -1;
 
     const Transport *transport = transportOf(attr->portType);
     if (transport == nullptr) return -5;

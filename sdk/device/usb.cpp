@@ -7,7 +7,7 @@
 
 #include "device/log_text.h"
 #include "device/os_backend.h"
-#include "device/transport_blocks.h"
+#include "device/transport_frame.h"
 #include "ostrel.h"
 
 using ostrel::kBlockSize;
@@ -76,19 +76,11 @@ extern "C" OSTREL_API int Kvex_usb_close(void) {
 }
 
 extern "C" OSTREL_API int Kvex_usb_write(const unsigned char *data, int len, int timeoutMs) {
-    logPrinter("Kvex_usb_write() begin...");
-    if (len < 0) {
-        logPrinter("Kvex_usb_write() pBufLen<0,pBufLen=%d", len);
-        return -1;
-    }
-    if (len == 0) {
-        logPrinter("Kvex_usb_write() pBufLen=0");
-        return 0;
-    }
+    int result = 0;
+    if (!ostrel::bytesToWrite("Kvex_usb_write", len, result)) return result;
 
     PortLock lock;
-    const ostrel::WriteBlocks blocks = ostrel::splitIntoBlocks(len);
-    logPrinter("Kvex_usb_write() pBufLen=%d,divInt=%d,modInt=%d", len, blocks.full, blocks.rest);
+    const ostrel::WriteBlocks blocks = ostrel::blocksLogged("Kvex_usb_write", len);
     std::printf("divInt:%d,pBufLen:%d,WRITEBYTEMAX:%d,modInt:%d\n", blocks.full, len, WRITEBYTEMAX, blocks.rest);
     std::fflush(stdout);
 
@@ -118,11 +110,7 @@ extern "C" OSTREL_API int Kvex_usb_write(const unsigned char *data, int len, int
 
 extern "C" OSTREL_API int Kvex_usb_read(unsigned char *buf, int len, int sleepTime) {
     static_cast<void>(sleepTime);  // the read's wait is bounded by kReadBound instead
-    logPrinter("Kvex_usb_read() begin...");
-    if (len < 0) {
-        logPrinter("Kvex_usb_read() pBufLen<0,pBufLen=%d", len);
-        return -1;
-    }
+    if (!ostrel::transferStarts("Kvex_usb_read", len)) return -1;
     if (len == 0 || buf == nullptr) {
         logPrinter("Kvex_usb_read() finished. pBufLen=%d", len);
         return 0;
