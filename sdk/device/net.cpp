@@ -1,22 +1,16 @@
-// Network transport: the printer's raw byte stream over one TCP connection to port 9100.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
+// Network transport: the printer's raw byte stream over one TCP connection to port 9100,
+// over the system's socket backend.
 #include <chrono>
 #include <cstdio>
 
 #include "device/log_text.h"
+#include "device/os_backend.h"
+#include "device/transport_frame.h"
 #include "ostrel.h"
 
 using ostrel::consoleLine;
+using ostrel::kTcpSocket;
 using ostrel::logPlain;
-using ostrel::logPrinter;
 
 extern "C" {
 OSTREL_API int socketFd = -1;
@@ -25,42 +19,15 @@ OSTREL_API int socketFd = -1;
 namespace {
 
 constexpr unsigned short kPrinterPort = 9100;
-// A switched-off printer must not hold the caller for the system's two minutes, nor a
-// printer that never answers for ever: the serial and USB transports are bounded too.
+// A switched-off printer must not hold the caller for the system's own connect time-out
+// (two minutes on Linux, twenty seconds on Windows), nor a printer that never answers for
+// ever: the serial and USB transports are bounded too.
 constexpr auto kConnectBound = std::chrono::milliseconds(3000);
 constexpr auto kReadBound = std::chrono::milliseconds(5000);
 
-using Deadline = std::chrono::steady_clock::time_point;
-
-// Waits until the socket has `events` or the deadline passes; false on time-out or error.
-bool waitFor(int fd, short events, Deadline deadline) {
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd wait{fd, events, 0};
-        const int ready = poll(&wait, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
-        if (ready > 0) return true;
-        if (ready == 0 || errno != EINTR) return false;
-    }
-}
-
-// connect() with kConnectBound; the socket is blocking again afterwards.
-int connectBounded(int fd, const sockaddr_in &address) {
-    const int flags = fcntl(fd, F_GETFL);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    int ret = connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    if (ret < 0 && errno == EINPROGRESS) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        const bool ready = waitFor(fd, POLLOUT, std::chrono::steady_clock::now() + kConnectBound);
-        ret = ready && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 ? 0 : -1;
-    }
-    fcntl(fd, F_SETFL, flags);
-    return ret;
-}
-
-// A failed open keeps no descriptor, so retries leak nothing.
+// A failed open keeps no socket, so retries leak nothing.
 int abandonSocket() {
-    close(socketFd);
+    kTcpSocket.close(socketFd);
     socketFd = -1;
     return -1;
 }
@@ -68,7 +35,11 @@ int abandonSocket() {
 }  // namespace
 
 extern "C" OSTREL_API int Kvex_net_open(const char *ipText) {
-    socketFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!kTcpSocket.start()) {
+        consoleLine("Create Socket Failed!");
+        return -1;
+    }
+    socketFd = kTcpSocket.open();
     logPlain("socketFd=%d", socketFd);
     if (socketFd < 0) {
         socketFd = -1;
@@ -76,15 +47,14 @@ extern "C" OSTREL_API int Kvex_net_open(const char *ipText) {
         return -1;
     }
 
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kPrinterPort);
-    if (ipText == nullptr || inet_aton(ipText, &address.sin_addr) == 0) {
+    const ostrel::Connection connection =
+        ipText == nullptr ? ostrel::Connection::BadAddress
+                          : kTcpSocket.connect(socketFd, ipText, kPrinterPort, ostrel::deadlineIn(kConnectBound));
+    if (connection == ostrel::Connection::BadAddress) {
         consoleLine("Server IP Address Error! ");
         return abandonSocket();
     }
-
-    int ret = connectBounded(socketFd, address);
+    const int ret = connection == ostrel::Connection::Made ? 0 : -1;
     std::printf("ret=%d\n", ret);
     std::fflush(stdout);
     if (ret < 0) {
@@ -97,49 +67,39 @@ extern "C" OSTREL_API int Kvex_net_open(const char *ipText) {
 }
 
 extern "C" OSTREL_API int Kvex_net_close(void) {
-    logPrinter("Kvex_net_close() begin...");
-    if (socketFd == -1) {
-        logPrinter("Kvex_net_close() socketFd==-1");
-        return -1;
-    }
-    close(socketFd);
-    socketFd = -1;
-    logPrinter("Kvex_net_close() finished.");
-    return 0;
+    return ostrel::closeHeld("Kvex_net_close", "socketFd", socketFd, kTcpSocket.close);
 }
 
 extern "C" OSTREL_API int Kvex_net_write(const unsigned char *data, int len) {
     const unsigned char *next = data;
     int remaining = len;
     while (remaining > 0) {
-        // MSG_NOSIGNAL: a printer that closed the connection yields -1, not SIGPIPE.
-        ssize_t written = send(socketFd, next, static_cast<size_t>(remaining), MSG_NOSIGNAL);
-        logPlain("written_bytes=%d", static_cast<int>(written));
+        const int written = kTcpSocket.write(socketFd, next, remaining);
+        logPlain("written_bytes=%d", written);
         if (written <= 0) {
-            if (written < 0 && errno == EINTR) continue;
+            if (written < 0 && kTcpSocket.interrupted()) continue;
             return -1;
         }
         next += written;
-        remaining -= static_cast<int>(written);
+        remaining -= written;
     }
     return len;
 }
 
 extern "C" OSTREL_API int Kvex_net_read(unsigned char *buf, int len) {
-    const Deadline deadline = std::chrono::steady_clock::now() + kReadBound;
+    const ostrel::Deadline deadline = ostrel::deadlineIn(kReadBound);
     int received = 0;
     while (received < len) {
         logPlain("socketFd=%d", socketFd);
-        // No descriptor at all: the receive below reports the error at once.
-        if (socketFd >= 0 && !waitFor(socketFd, POLLIN, deadline)) break;
-        ssize_t n = recv(socketFd, buf + received, static_cast<size_t>(len - received), 0);
-        logPlain("bytes_read=%d", static_cast<int>(n));
+        const int n = kTcpSocket.read(socketFd, buf + received, len - received, deadline);
+        if (n == ostrel::kTimedOut) break;
+        logPlain("bytes_read=%d", n);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (kTcpSocket.interrupted()) continue;
             return -1;
         }
         if (n == 0) break;
-        received += static_cast<int>(n);
+        received += n;
     }
     logPlain("pBuf[0]=%02x", len > 0 && buf != nullptr ? buf[0] : 0);
     return received;

@@ -1,26 +1,25 @@
-// Serial transport: the printer's byte stream over a terminal device opened by path.
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
+// Serial transport: the printer's byte stream over a serial line opened by name, over
+// the system's serial line backend.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <iterator>
 #include <thread>
 
 #include "device/log_text.h"
-#include "device/transport_blocks.h"
+#include "device/os_backend.h"
+#include "device/transport_frame.h"
 #include "ostrel.h"
 
 using ostrel::kBlockSize;
+using ostrel::kSerialLine;
+using ostrel::LineSetup;
 using ostrel::logPrinter;
 using ostrel::PortLock;
 
 extern "C" {
 OSTREL_API int serialFd = -1;
 OSTREL_API extern const int name_arr[OSTREL_SPEED_COUNT] = {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200, 300};
-OSTREL_API extern const int speed_arr[OSTREL_SPEED_COUNT] = {B115200, B57600, B38400, B19200, B9600,
-                                                      B4800,   B2400,  B1200,  B300};
 }
 
 namespace {
@@ -28,61 +27,36 @@ namespace {
 // A read attempt that brings less than wanted waits this long before the next one.
 constexpr auto kReadPause = std::chrono::seconds(1);
 
-int writeToLine(const unsigned char *data, int len) {
-    return static_cast<int>(write(serialFd, data, static_cast<size_t>(len)));
-}
+struct ParityCode {
+    int code;
+    ostrel::Parity parity;
+};
 
-// Character size, parity and stop bits on the local copy of the line settings;
-// 0, or the result code of the first argument that is refused.
-int applyFraming(termios &options, int databits, int stopbits, int parity) {
-    options.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
-    options.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ISIG);
-    options.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+constexpr ParityCode kParityCodes[] = {
+    {'n', ostrel::Parity::None}, {'N', ostrel::Parity::None}, {'o', ostrel::Parity::Odd},
+    {'O', ostrel::Parity::Odd},  {'e', ostrel::Parity::Even}, {'E', ostrel::Parity::Even},
+    {'s', ostrel::Parity::Space}, {'S', ostrel::Parity::Space},
+};
 
-    switch (databits) {
-        case 7: options.c_cflag |= CS7; break;
-        case 8: options.c_cflag |= CS8; break;
-        default:
-            logPrinter("Kvex_set_Parity() Unsupported data size.");
-            return -2;
+// The framing the arguments ask for, or the result code of the first one refused, with
+// its line logged: data bits first, then parity, then stop bits.
+int decideFraming(int databits, int stopbits, int parity, ostrel::Framing &framing) {
+    if (databits != 7 && databits != 8) {
+        logPrinter("Kvex_set_Parity() Unsupported data size.");
+        return -2;
     }
-
-    switch (parity) {
-        case 'n':
-        case 'N':
-            options.c_cflag &= ~static_cast<tcflag_t>(PARENB);
-            options.c_iflag &= ~static_cast<tcflag_t>(INPCK);
-            break;
-        case 'o':
-        case 'O':
-            options.c_cflag |= PARODD | PARENB;
-            options.c_iflag |= INPCK;
-            break;
-        case 'e':
-        case 'E':
-            options.c_cflag |= PARENB;
-            options.c_cflag &= ~static_cast<tcflag_t>(PARODD);
-            options.c_iflag |= INPCK;
-            break;
-        case 's':
-        case 'S':
-            options.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB);
-            break;
-        default:
-            logPrinter("Kvex_set_Parity() Unsupported parity.");
-            return -3;
+    const ParityCode *known = std::find_if(std::begin(kParityCodes), std::end(kParityCodes),
+                                           [parity](const ParityCode &row) { return row.code == parity; });
+    if (known == std::end(kParityCodes)) {
+        logPrinter("Kvex_set_Parity() Unsupported parity.");
+        return -3;
     }
-
-    switch (stopbits) {
-        case 1: options.c_cflag &= ~static_cast<tcflag_t>(CSTOPB); break;
-        case 2: options.c_cflag |= CSTOPB; break;
-        default:
-            logPrinter("Kvex_set_Parity() Unsupported stop bits.");
-            return -4;
+    if (stopbits != 1 && stopbits != 2) {
+        logPrinter("Kvex_set_Parity() Unsupported stop bits.");
+        return -4;
     }
-
     // Only the lower-case 'n' leaves the input parity check off.
-    if (parity != 'n') options.c_iflag |= INPCK;
+    framing = {databits, known->parity, stopbits, parity != 'n'};
     return 0;
 }
 
@@ -92,8 +66,7 @@ extern "C" OSTREL_API int Kvex_serial_open(const char *path) {
     logPrinter("Kvex_serial_open() begin...");
     InitGlobalVar();
     PortLock lock;
-    // O_CLOEXEC: programs the application starts do not inherit the printer line.
-    serialFd = path != nullptr ? open(path, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    serialFd = path != nullptr ? kSerialLine.open(path) : -1;
     if (serialFd < 0) {
         serialFd = -1;
         logPrinter("Kvex_serial_open() Can't Open Serial Port, return -1");
@@ -104,34 +77,18 @@ extern "C" OSTREL_API int Kvex_serial_open(const char *path) {
 }
 
 extern "C" OSTREL_API int Kvex_serial_close(void) {
-    logPrinter("Kvex_serial_close() begin...");
-    if (serialFd == -1) {
-        logPrinter("Kvex_serial_close() serialFd==-1");
-        return -1;
-    }
-    close(serialFd);
-    serialFd = -1;
-    logPrinter("Kvex_serial_close() finished.");
-    return 0;
+    return ostrel::closeHeld("Kvex_serial_close", "serialFd", serialFd, kSerialLine.close);
 }
 
 extern "C" OSTREL_API int Kvex_serial_write(const unsigned char *data, int len) {
-    logPrinter("Kvex_serial_write() begin...");
-    if (len < 0) {
-        logPrinter("Kvex_serial_write() pBufLen<0,pBufLen=%d", len);
-        return -1;
-    }
-    if (len == 0) {
-        logPrinter("Kvex_serial_write() pBufLen=0");
-        return 0;
-    }
+    int result = 0;
+    if (!ostrel::bytesToWrite("Kvex_serial_write", len, result)) return result;
 
     PortLock lock;
-    const ostrel::WriteBlocks blocks = ostrel::splitIntoBlocks(len);
-    logPrinter("Kvex_serial_write() pBufLen=%d,divInt=%d,modInt=%d", len, blocks.full, blocks.rest);
+    const ostrel::WriteBlocks blocks = ostrel::blocksLogged("Kvex_serial_write", len);
     int i = 0;
     for (; i < blocks.full; ++i) {
-        int ret = writeToLine(data + i * kBlockSize, kBlockSize);
+        int ret = kSerialLine.write(serialFd, data + i * kBlockSize, kBlockSize);
         if (ret != kBlockSize) {
             logPrinter("Kvex_serial_write() write() fail! i=%d,ret=%d", i, ret);
             return -2;
@@ -139,7 +96,7 @@ extern "C" OSTREL_API int Kvex_serial_write(const unsigned char *data, int len) 
     }
     logPrinter("Kvex_serial_write() write() ok! i=%d,divInt=%d,modInt=%d", i, blocks.full, blocks.rest);
     if (blocks.rest > 0) {
-        int ret = writeToLine(data + blocks.full * kBlockSize, blocks.rest);
+        int ret = kSerialLine.write(serialFd, data + blocks.full * kBlockSize, blocks.rest);
         if (ret != blocks.rest) {
             logPrinter("Kvex_serial_write() write() fail2! ret=%d,modInt=%d", ret, blocks.rest);
             return -3;
@@ -150,11 +107,7 @@ extern "C" OSTREL_API int Kvex_serial_write(const unsigned char *data, int len) 
 }
 
 extern "C" OSTREL_API int Kvex_serial_read(unsigned char *buf, int len, int attempts) {
-    logPrinter("Kvex_serial_read() begin...");
-    if (len < 0) {
-        logPrinter("Kvex_serial_read() pBufLen<0,pBufLen=%d", len);
-        return -1;
-    }
+    if (!ostrel::transferStarts("Kvex_serial_read", len)) return -1;
     if (len == 0 || buf == nullptr) {
         logPrinter("Kvex_serial_read()  (pBufLen==0)||(pBuf==NULL) pBufLen=%d", len);
         return 0;
@@ -165,7 +118,8 @@ extern "C" OSTREL_API int Kvex_serial_read(unsigned char *buf, int len, int atte
     int count = 0;
     for (int ii = 0; ii < tries; ++ii) {
         const int wanted = std::min(len - count, kBlockSize);
-        const int ret = static_cast<int>(read(serialFd, buf + count, static_cast<size_t>(wanted)));
+        // Each attempt takes what the line holds now; the pause between them is the wait.
+        const int ret = kSerialLine.read(serialFd, buf + count, wanted, ostrel::kNoWait);
         logPrinter("Kvex_serial_read() 1 read() ii=%d,ret=%d", ii, ret);
         if (ret > 0) {
             logPrinter("Kvex_serial_read() 2 read() ii=%d,ret=%d", ii, ret);
@@ -179,37 +133,30 @@ extern "C" OSTREL_API int Kvex_serial_read(unsigned char *buf, int len, int atte
 }
 
 extern "C" OSTREL_API void Kvex_set_speed(int speed) {
-    termios options{};
-    tcgetattr(serialFd, &options);
     for (std::size_t i = 0; i < OSTREL_SPEED_COUNT; ++i) {
         if (name_arr[i] != speed) continue;
-        tcflush(serialFd, TCIOFLUSH);
-        cfsetispeed(&options, static_cast<speed_t>(speed_arr[i]));
-        cfsetospeed(&options, static_cast<speed_t>(speed_arr[i]));
-        if (tcsetattr(serialFd, TCSANOW, &options) != 0) {
-            logPrinter("Kvex_set_speed() finished.");
-            return;
-        }
-        tcflush(serialFd, TCIOFLUSH);
+        const LineSetup done = kSerialLine.setSpeed(serialFd, speed_arr[i]);
+        if (done == LineSetup::NotApplied) logPrinter("Kvex_set_speed() finished.");
+        if (done != LineSetup::Done) return;
     }
 }
 
 extern "C" OSTREL_API int Kvex_set_parity(int databits, int stopbits, int parity) {
-    termios options{};
-    if (tcgetattr(serialFd, &options) != 0) {
+    // A line whose settings cannot be read fails before any argument is looked at.
+    if (!kSerialLine.readable(serialFd)) {
         logPrinter("Kvex_set_Parity() SetupSerial 1.");
         return -1;
     }
-    int ret = applyFraming(options, databits, stopbits, parity);
-    if (ret != 0) return ret;
-
-    // Reads return at once with whatever has arrived; the read's attempts do the waiting.
-    tcflush(serialFd, TCIFLUSH);
-    options.c_cc[VTIME] = 0;
-    options.c_cc[VMIN] = 0;
-    if (tcsetattr(serialFd, TCSANOW, &options) != 0) {
-        logPrinter("Kvex_set_Parity() SetupSerial 3.");
-        return -5;
+    ostrel::Framing framing{};
+    const int refused = decideFraming(databits, stopbits, parity, framing);
+    if (refused != 0) return refused;
+    switch (kSerialLine.setFraming(serialFd, framing)) {
+        case LineSetup::Done: return 0;
+        case LineSetup::NotRead:
+            logPrinter("Kvex_set_Parity() SetupSerial 1.");
+            return -1;
+        case LineSetup::NotApplied: break;
     }
-    return 0;
+    logPrinter("Kvex_set_Parity() SetupSerial 3.");
+    return -5;
 }

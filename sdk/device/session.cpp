@@ -1,5 +1,7 @@
 // The one session: port kinds, the dispatch of every transfer, and the error-status query.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "device/log_text.h"
 #include "ostrel.h"
@@ -37,163 +39,157 @@ namespace {
 
 constexpr const char *kUnknownPortKind = "Please enter port macros";
 
-bool isPortKind(int portType) {
-    return portType == PORT_USB || portType == PORT_SERIAL || portType == PORT_NET;
+// How the dispatch reaches one transport, and what it logs of each call.
+struct Transport {
+    int portType;
+    // "Kvex_serial": the calls' names, and the dispatch's lines about them, begin so.
+    const char *family;
+    // Where OpenPort needs a path, the line logged for a null one; null where none is taken.
+    const char *emptyPathText;
+    // The USB open tells only its failure, in a tagged line of OpenPort's own.
+    bool tellsOpenFailureOnly;
+    int (*open)(const char *path);
+    int (*close)();
+    int (*write)(const unsigned char *data, int len, int wait);
+    int (*read)(unsigned char *buf, int len, int wait);
+    // The wait value stored in the record's sleepTime and passed on; 0: the record keeps
+    // its own and the call takes none.
+    int writeWait;
+    int readWait;
+    bool notDataTellsWait;
+};
+
+constexpr Transport kTransports[] = {
+    {.portType = PORT_USB,
+     .family = "Kvex_usb",
+     .emptyPathText = nullptr,
+     .tellsOpenFailureOnly = true,
+     .open = [](const char *) { return Kvex_usb_open(); },
+     .close = Kvex_usb_close,
+     .write = Kvex_usb_write,
+     .read = Kvex_usb_read,
+     .writeWait = 10,
+     .readWait = 10,
+     .notDataTellsWait = false},
+    {.portType = PORT_SERIAL,
+     .family = "Kvex_serial",
+     .emptyPathText = "When the port is a serial port, the parameter cannot be empty",
+     .tellsOpenFailureOnly = false,
+     .open = Kvex_serial_open,
+     .close = Kvex_serial_close,
+     .write = [](const unsigned char *data, int len, int) { return Kvex_serial_write(data, len); },
+     .read = Kvex_serial_read,
+     .writeWait = 0,
+     .readWait = 5,
+     .notDataTellsWait = true},
+    {.portType = PORT_NET,
+     .family = "Kvex_net",
+     .emptyPathText = "When the port is a net port, the parameter cannot be empty",
+     .tellsOpenFailureOnly = false,
+     .open = Kvex_net_open,
+     .close = Kvex_net_close,
+     .write = [](const unsigned char *data, int len, int) { return Kvex_net_write(data, len); },
+     .read = [](unsigned char *buf, int len, int) { return Kvex_net_read(buf, len); },
+     .writeWait = 0,
+     .readWait = 0,
+     .notDataTellsWait = false},
+};
+
+// The row of a port kind, or null (and the console line) for any other value.
+const Transport *transportOf(int portType) {
+    for (const Transport &transport : kTransports) {
+        if (transport.portType == portType) return &transport;
+    }
+    consoleLine("%s", kUnknownPortKind);
+    return nullptr;
 }
 
-// Opening a serial or network port: both log the same pair of outcome lines.
-int openWithPath(int portType, const char *path, const char *emptyPathText, const char *name,
-                 int (*open)(const char *)) {
-    if (path == nullptr) {
-        logPlain("%s", emptyPathText);
-        return -1;
+bool isPortKind(int portType) {
+    return std::any_of(std::begin(kTransports), std::end(kTransports),
+                       [portType](const Transport &transport) { return transport.portType == portType; });
+}
+
+// The checks of the record that writeData and readData take (`caller`); false, with the
+// line logged, for the first that fails.
+bool recordUsable(const PortAttribute *attr, const char *caller) {
+    if (attr == nullptr) {
+        logPlain("%s attr null", caller);
+        return false;
     }
-    int ret = open(path);
-    if (ret >= 0) {
-        logPlain("%s() ok ret=%d\n", name, ret);
-        setAttribute(portType);
-    } else {
-        logPlain("%s() fail ret=%d\n", name, ret);
+    if (attr->cmdBuf == nullptr) {
+        logPlain("%s attr->cmdBuf null", caller);
+        return false;
     }
-    return ret;
+    if (attr->cmdBufLen < 0) {
+        logPlain("%s attr->cmdBufLen<0! cmdBufLen=%d", caller, attr->cmdBufLen);
+        return false;
+    }
+    return true;
+}
+
+// The transport's wait for this call, also stored in the record where it takes one.
+int storeWait(PortAttribute *attr, int wait) {
+    if (wait != 0) attr->sleepTime = wait;
+    return wait;
 }
 
 }  // namespace
 
 extern "C" OSTREL_API int OpenPort(int portType, const char *path) {
-    switch (portType) {
-        case PORT_USB: {
-            int ret = Kvex_usb_open();
-            if (ret >= 0) {
-                setAttribute(PORT_USB);
-            } else {
-                logPrinter("OpenPort() Kvex_usb_open() fail ret=%d", ret);
-            }
-            return ret;
-        }
-        case PORT_SERIAL:
-            return openWithPath(PORT_SERIAL, path, "When the port is a serial port, the parameter cannot be empty",
-                                "Kvex_serial_open", Kvex_serial_open);
-        case PORT_NET:
-            return openWithPath(PORT_NET, path, "When the port is a net port, the parameter cannot be empty",
-                                "Kvex_net_open", Kvex_net_open);
-        default:
-            consoleLine("%s", kUnknownPortKind);
-            return -5;
+    const Transport *transport = transportOf(portType);
+    if (transport == nullptr) return -5;
+    if (transport->emptyPathText != nullptr && path == nullptr) {
+        logPlain("%s", transport->emptyPathText);
+        return -1;
     }
+    const int ret = transport->open(path);
+    if (ret >= 0) {
+        if (!transport->tellsOpenFailureOnly) logPlain("%s_open() ok ret=%d\n", transport->family, ret);
+        setAttribute(portType);
+    } else if (transport->tellsOpenFailureOnly) {
+        logPrinter("OpenPort() %s_open() fail ret=%d", transport->family, ret);
+    } else {
+        logPlain("%s_open() fail ret=%d\n", transport->family, ret);
+    }
+    return ret;
 }
 
 extern "C" OSTREL_API int ClosePort(void) {
-    const char *name = nullptr;
-    int ret = 0;
-    switch (al.portType) {
-        case PORT_SERIAL:
-            name = "Kvex_serial_close";
-            ret = Kvex_serial_close();
-            break;
-        case PORT_NET:
-            name = "Kvex_net_close";
-            ret = Kvex_net_close();
-            break;
-        case PORT_USB:
-            name = "Kvex_usb_close";
-            ret = Kvex_usb_close();
-            break;
-        default:
-            consoleLine("%s", kUnknownPortKind);
-            return -5;
-    }
-    logPlain(ret >= 0 ? "%s() ok ret=%d\n" : "%s() fail ret=%d\n", name, ret);
+    const Transport *transport = transportOf(al.portType);
+    if (transport == nullptr) return -5;
+    const int ret = transport->close();
+    logPlain(ret >= 0 ? "%s_close() ok ret=%d\n" : "%s_close() fail ret=%d\n", transport->family, ret);
     return ret;
 }
 
 extern "C" OSTREL_API int writeData(PortAttribute *attr) {
-    if (attr == nullptr) {
-        logPlain("writeData attr null");
-        return -1;
-    }
-    if (attr->cmdBuf == nullptr) {
-        logPlain("writeData attr->cmdBuf null");
-        return -1;
-    }
-    if (attr->cmdBufLen < 0) {
-        logPlain("writeData attr->cmdBufLen<0! cmdBufLen=%d", attr->cmdBufLen);
-        return -1;
-    }
+    if (!recordUsable(attr, "writeData")) return -1;
     if (attr->cmdBufLen == 0) {
         attr->cmdBufLen = static_cast<int>(std::strlen(reinterpret_cast<const char *>(attr->cmdBuf)));
     }
 
-    const char *name = nullptr;
-    int ret = 0;
-    switch (attr->portType) {
-        case PORT_SERIAL:
-            name = "Kvex_serial_write";
-            ret = Kvex_serial_write(attr->cmdBuf, attr->cmdBufLen);
-            break;
-        case PORT_NET:
-            name = "Kvex_net_write";
-            ret = Kvex_net_write(attr->cmdBuf, attr->cmdBufLen);
-            break;
-        case PORT_USB:
-            name = "Kvex_usb_write";
-            attr->sleepTime = 10;
-            ret = Kvex_usb_write(attr->cmdBuf, attr->cmdBufLen, 10);
-            break;
-        default:
-            consoleLine("%s", kUnknownPortKind);
-            return -5;
-    }
-    if (ret < 0) logPlain("%s err:%d\n", name, ret);
+    const Transport *transport = transportOf(attr->portType);
+    if (transport == nullptr) return -5;
+    const int ret = transport->write(attr->cmdBuf, attr->cmdBufLen, storeWait(attr, transport->writeWait));
+    if (ret < 0) logPlain("%s_write err:%d\n", transport->family, ret);
     return ret;
 }
 
 extern "C" OSTREL_API int readData(PortAttribute *attr) {
-    if (attr == nullptr) {
-        logPlain("readData attr null");
-        return -1;
-    }
-    if (attr->cmdBuf == nullptr) {
-        logPlain("readData attr->cmdBuf null");
-        return -1;
-    }
-    if (attr->cmdBufLen < 0) {
-        logPlain("readData attr->cmdBufLen<0! cmdBufLen=%d", attr->cmdBufLen);
-        return -1;
-    }
+    if (!recordUsable(attr, "readData")) return -1;
 
-    int ret = 0;
-    switch (attr->portType) {
-        case PORT_SERIAL:
-            attr->sleepTime = 5;
-            ret = Kvex_serial_read(attr->cmdBuf, attr->cmdBufLen, 5);
-            if (ret < 0) {
-                logPlain("Kvex_serial_read err:%d\n", ret);
-            } else if (ret == 0) {
-                logPlain("Kvex_serial_read not data ret:%d,sleepTime:%d\n", ret, 5);
-            }
-            return ret;
-        case PORT_NET:
-            ret = Kvex_net_read(attr->cmdBuf, attr->cmdBufLen);
-            if (ret < 0) {
-                logPlain("Kvex_net_read err:%d\n", ret);
-            } else if (ret == 0) {
-                logPlain("Kvex_net_read not data ret:%d\n", ret);
-            }
-            return ret;
-        case PORT_USB:
-            attr->sleepTime = 10;
-            ret = Kvex_usb_read(attr->cmdBuf, attr->cmdBufLen, 10);
-            if (ret < 0) {
-                logPlain("Kvex_usb_read err:%d\n", ret);
-            } else if (ret == 0) {
-                logPlain("Kvex_usb_read not data ret:%d\n", ret);
-            }
-            return ret;
-        default:
-            consoleLine("%s", kUnknownPortKind);
-            return -5;
+    const Transport *transport = transportOf(attr->portType);
+    if (transport == nullptr) return -5;
+    const int wait = storeWait(attr, transport->readWait);
+    const int ret = transport->read(attr->cmdBuf, attr->cmdBufLen, wait);
+    if (ret < 0) {
+        logPlain("%s_read err:%d\n", transport->family, ret);
+    } else if (ret == 0 && transport->notDataTellsWait) {
+        logPlain("%s_read not data ret:%d,sleepTime:%d\n", transport->family, ret, wait);
+    } else if (ret == 0) {
+        logPlain("%s_read not data ret:%d\n", transport->family, ret);
     }
+    return ret;
 }
 
 extern "C" OSTREL_API int setAttribute(int portType) {

@@ -8,10 +8,6 @@
 
 using ostrel::logPlain;
 
-extern "C" {
-OSTREL_API UsbControl usbctrl = {0, 0, 0, 0, 0};
-}
-
 namespace {
 
 constexpr int kFoundIn = 1;
