@@ -185,12 +185,12 @@ struct Item {
     bool folder = false;
 };
 
-// What the walk of the package found: its tree, folders before what they hold, and the
-// names it cannot copy.
 // Deeper than this a package's tree is refused: no package needs it, and every level holds
 // a handle.
 constexpr int kMaxDepth = 128;
 
+// What the walk of the package found: its tree, folders before what they hold, and the
+// names it cannot copy.
 struct Tree {
     std::vector<Item> items;
     bool tooDeep = false;
@@ -307,14 +307,17 @@ FolderCopy WindowsOpenFolder::copyInto(const std::string &intoFolder,
         for (const std::wstring &skipped : tree.skipped) _LOG(1, "Não copiado: " + printable(utf8(skipped)));
         return result;
     }
+    // The base folder and those above it beyond other users' reach, before the missing
+    // ones are made in it and after.
     const std::wstring base = withoutTrailingSeparators(wide(intoFolder));
-    if (!makeFolders(base)) return result;
-    if (runAsAdministrator()) {
-        const std::wstring changeable = firstFolderOthersCanChange(base);
+    const bool administrator = runAsAdministrator();
+    for (const bool made : {false, true}) {
+        const std::wstring changeable = administrator ? firstFolderOthersCanChange(base) : std::wstring();
         if (!changeable.empty()) {
             result.refused = utf8(changeable);
             return result;
         }
+        if (!made && !makeFolders(base)) return result;
     }
     const std::wstring target = base + L"\\" + name;
     bool refused = false;

@@ -145,18 +145,22 @@ TEST_F(Backend, CopyInto_AnExistingInstalledFolder_IsUsedOnlyWhenNoOneElseCanCha
         {"one that everyone can write to", "mkdir -p base/Driver && chmod 777 base/Driver", L"base\\Driver"},
         {"a base folder that everyone can change", "mkdir -p base && chmod 777 base", L"base"},
         {"a folder above the base of another owner", "mkdir -p base && chown nobody .", L"."},
+        {"no base yet, in a folder that everyone can change", "chmod 777 .", L"."},
     };
     onHost("mkdir -p " + q(host(L"medium\\Driver")) + " && echo readme > " + q(host(L"medium\\Driver\\README.md")));
     for (const Case &c : cases) {
-        onHost("cd " + q(host(L"")) + " && chown root . && rm -rf base && " + c.layout);
+        onHost("cd " + q(host(L"")) + " && chown root . && chmod 755 . && rm -rf base && " + c.layout);
         const std::unique_ptr<OpenFolder> package = files_->openFolder(utf8(at(L"medium\\Driver")));
         const FolderCopy copy = package->copyInto(utf8(at(L"base")), replaceAll);
         const std::wstring refused = c.refused.empty() ? L"" : c.refused == L"." ? root_ : at(c.refused);
         EXPECT_EQ(copy.copied, refused.empty()) << c.what;
         EXPECT_EQ(copy.refused, utf8(refused)) << c.what;
         EXPECT_EQ(exists(at(L"base\\Driver\\README.md")), refused.empty()) << c.what;
+        if (c.layout.rfind("mkdir", 0) != 0) {
+            EXPECT_FALSE(exists(at(L"base"))) << c.what;
+        }
     }
-    onHost("chown root " + q(host(L"")));
+    onHost("chown root " + q(host(L"")) + " && chmod 755 " + q(host(L"")));
 }
 
 TEST_F(Backend, CopyInto_StopsBeforeWritingAtASecondNameALinkIntoACaseTwinOrANameItCannotCopy) {
