@@ -373,6 +373,11 @@ std::unique_ptr<OpenFolder> SectionActions::CopyFiles(OpenFolder &FROMFOLDER, co
         throw InstallError("Copia cancelada\r\nA pasta \"" + printable(copy.refused) +
                            "\" pode ser alterada por outros usuários");
     }
+    if (!copy.notCopied.empty()) {
+        std::string names;
+        for (const std::string &name : copy.notCopied) names += "\r\nNão copiado: " + printable(name);
+        throw InstallError("Copia cancelada" + names);
+    }
     if (!copy.copied) throw InstallError("Copia cancelada");
     _LOG(1, "<-CopyFiles " + TOFOLDER);
     return std::move(copy.folder);

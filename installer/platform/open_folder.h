@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace installer {
 
@@ -28,6 +29,9 @@ struct FolderCopy {
     // The folder of the destination that other users can change (or an installed folder
     // that is there already and not the installer's alone), when that stopped the copy.
     std::string refused;
+    // Names of the package that the host cannot copy (a name its file system cannot hold),
+    // when that stopped the copy: a copy that left them out would be short.
+    std::vector<std::string> notCopied;
 };
 
 class OpenFolder {

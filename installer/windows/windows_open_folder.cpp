@@ -304,7 +304,10 @@ FolderCopy WindowsOpenFolder::copyInto(const std::string &intoFolder,
     if (!inPlace()) return result;
     // Nothing is copied when a name of the package cannot be: the copy would be short.
     if (!tree.skipped.empty()) {
-        for (const std::wstring &skipped : tree.skipped) _LOG(1, "Não copiado: " + printable(utf8(skipped)));
+        for (const std::wstring &skipped : tree.skipped) {
+            _LOG(1, "Não copiado: " + printable(utf8(skipped)));
+            result.notCopied.push_back(utf8(skipped));
+        }
         return result;
     }
     // The base folder and those above it beyond other users' reach, before the missing

@@ -261,6 +261,17 @@ TEST_F(InstallRun, AScriptThatIsALinkASecondNameOrAPipe_IsNoScriptAndNothingIsIn
     ASSERT_TRUE(runOnHost("rm -rf " + script + " " + onHost(elsewhere)));
 }
 
+TEST_F(InstallRun, ANameTheSystemCannotHold_StopsTheCopyNamingItAndNothingIsInstalled) {
+    const std::string odd = onHost(package_ + L"\\fontes") + "/a?b";
+    ASSERT_TRUE(runOnHost("printf x > " + odd));
+    const std::string output = outputOf(quoted(package_ + L"\\install.exe") + L" --unattended");
+    EXPECT_NE(output.find("Copia cancelada\r\nNão copiado: "), std::string::npos) << output;
+    EXPECT_NE(output.find("Fim da Instalação\r\ncom falhas..."), std::string::npos) << output;
+    EXPECT_FALSE(exists(kInstalled));
+    EXPECT_FALSE(keyExists(kSampleKey));
+    ASSERT_TRUE(runOnHost("rm -f " + odd));
+}
+
 TEST_F(InstallRun, AProgramReachedThroughALinkAtItsName_IsNotThePackagesOwnAndReadsNothing) {
     // The installer of the package is a link of the host to an installer elsewhere: the
     // folder the link lies in is not the folder of the running program.

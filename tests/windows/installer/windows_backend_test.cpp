@@ -168,14 +168,15 @@ TEST_F(Backend, CopyInto_StopsBeforeWritingAtASecondNameALinkIntoACaseTwinOrANam
         const char *what;
         std::string layout;  // run in the package folder
         std::string outside; // the name the copy stops at as leading out, empty when none
+        bool notCopied;      // whether the copy names what it could not copy
     };
     const std::vector<Case> cases = {
-        {"a second name of a file outside", "ln ../../secret.txt key.txt", "\\key.txt"},
-        {"a link into the package's case twin", "ln -s ../../DRIVER/secret.txt fonts/font.ttf", "\\fonts\\font.ttf"},
-        {"a name Windows cannot have", "printf x > 'a?b'", ""},
-        {"a name with a control character", "printf x > \"$(printf 'a\\001b')\"", ""},
-        {"a name that is no UTF-8", "printf x > \"$(printf 'bad\\377name')\"", ""},
-        {"a pipe", "mkfifo fonts/pipe", ""},
+        {"a second name of a file outside", "ln ../../secret.txt key.txt", "\\key.txt", false},
+        {"a link into the package's case twin", "ln -s ../../DRIVER/secret.txt fonts/font.ttf", "\\fonts\\font.ttf", false},
+        {"a name Windows cannot have", "printf x > 'a?b'", "", true},
+        {"a name with a control character", "printf x > \"$(printf 'a\\001b')\"", "", true},
+        {"a name that is no UTF-8", "printf x > \"$(printf 'bad\\377name')\"", "", true},
+        {"a pipe", "mkfifo fonts/pipe", "", true},
     };
     onHost("echo secret > " + q(host(L"secret.txt")) + " && mkdir -p " + q(host(L"medium\\DRIVER")) +
            " && echo twin > " + q(host(L"medium\\DRIVER\\secret.txt")));
@@ -185,6 +186,7 @@ TEST_F(Backend, CopyInto_StopsBeforeWritingAtASecondNameALinkIntoACaseTwinOrANam
         const FolderCopy copy = package->copyInto(utf8(at(L"base")), replaceAll);
         EXPECT_FALSE(copy.copied) << c.what;
         EXPECT_EQ(copy.outside, c.outside) << c.what;
+        EXPECT_EQ(!copy.notCopied.empty(), c.notCopied) << c.what;
         EXPECT_FALSE(exists(at(L"base\\Driver"))) << c.what;
     }
     EXPECT_EQ(readFile(at(L"secret.txt")), "secret\n");
