@@ -38,6 +38,10 @@ struct PrintSystem {
     std::function<std::string()> findUsbPrinter;
     // Whether the print system already has a default printer.
     std::function<bool()> hasDefaultPrinter;
+    // Whether the scheduler answers at all: without it no queue can be added or removed.
+    std::function<bool()> schedulerRunning;
+    // Whether the print system has the queue of that name.
+    std::function<bool(const std::string &)> hasQueue;
 };
 // The printer on USB is looked for among the devices of `usbDevicesFolder` (sysfs).
 PrintSystem cupsPrintSystem(const std::string &usbDevicesFolder = "/sys/bus/usb/devices");
@@ -68,6 +72,14 @@ public:
     std::vector<ToolRun> portRuns() const override;
     std::vector<ToolRun> driverRuns() const override;
     std::vector<ToolRun> queueRuns() const override;
+    std::string printServiceProblem() const override;
+
+    // What the installation may have put in place, for the removal: the files (filter,
+    // PPD, udev rule), the queue's removal when the print system has the queue, and
+    // udev's reload once its rule is gone.
+    std::vector<std::string> installedFiles() const;
+    std::vector<ToolRun> queueRemovalRuns() const;
+    std::vector<ToolRun> udevReloadRuns() const;
 
     // socket://HOST:9100/?snmp=false for a network printer.
     static std::string networkUri(const std::string &host);
@@ -77,6 +89,7 @@ public:
 
 private:
     SystemTool tool(const std::string &name) const;
+    std::string lpadminPath() const;
     std::string packageFile(const char *name) const;
     bool usb() const { return connection_.networkHost.empty(); }
 

@@ -33,8 +33,10 @@
 #include "cups_daemon.h"
 #include "instalador.h"
 #include "installation.h"
+#include "linux/driver_removal.h"
 #include "linux/linux_driver_platform.h"
 #include "linux/usb_printer_search.h"
+#include "loopback_port.h"
 #include "printer_host.h"
 
 namespace mtxfilter::test {
@@ -615,6 +617,75 @@ TEST_F(CupsEndToEnd, CupsAnswersTheUsbPrinterAndTheDefaultPrinterQuestions) {
     EXPECT_FALSE(cups.hasDefaultPrinter());
     ASSERT_EQ(std::system("lpadmin -p Other -E -v socket://127.0.0.1:9 && lpadmin -d Other"), 0) << cups_->logTail();
     EXPECT_TRUE(cups.hasDefaultPrinter());
+}
+
+// What a stream written by the installation says, read back whole.
+std::string readBack(std::FILE *file) {
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+using Stream = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
+
+// Installed with the real install and lpadmin into the test's cupsd, then removed again:
+// the queue, the filter in CUPS's filter folder and the PPD go, and a second removal
+// finds nothing to do.
+TEST_F(CupsEndToEnd, UninstallRemovesTheQueueTheFilterAndThePpd) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    layout.udevRulesFolder = folder_ + "/rules.d";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    Stream out(std::tmpfile(), &std::fclose);
+    Stream err(std::tmpfile(), &std::fclose);
+    ASSERT_EQ(varaset::installUnattended(platform, out.get(), err.get()), 0) << readBack(err.get()) << cups_->logTail();
+    ASSERT_THAT(run("lpstat -v Vorn_Printer_MTX-R410 2>&1"), HasSubstr("socket://"));
+    const std::string filter = layout.cupsFilterFolder + "/rastertomtxr410";
+    const std::string ppd = layout.ppdFolder + "/mtx-r410.ppd";
+    ASSERT_TRUE(fs::exists(filter));
+    ASSERT_TRUE(fs::exists(ppd));
+
+    Stream removed(std::tmpfile(), &std::fclose);
+    EXPECT_EQ(varaset::uninstallUnattended(platform, removed.get(), err.get()), 0) << readBack(err.get());
+    EXPECT_EQ(readBack(removed.get()), "Impressora removida: Vorn_Printer_MTX-R410\nArquivo removido: " + filter +
+                                           "\nArquivo removido: " + ppd + "\nDriver removido com sucesso!\n");
+    EXPECT_THAT(run("lpstat -v 2>&1"), Not(HasSubstr("Vorn_Printer_MTX-R410")));
+    EXPECT_THAT(run("lp -d Vorn_Printer_MTX-R410 /etc/hostname 2>&1"), Not(HasSubstr("request id")));
+    EXPECT_FALSE(fs::exists(filter));
+    EXPECT_FALSE(fs::exists(ppd));
+
+    Stream again(std::tmpfile(), &std::fclose);
+    EXPECT_EQ(varaset::uninstallUnattended(platform, again.get(), err.get()), 0);
+    EXPECT_EQ(readBack(again.get()), "Nada a remover: o driver não está instalado.\n");
+}
+
+// No scheduler where libcups looks (a loopback port nothing listens on): the real
+// installation says so and how to start CUPS, and puts nothing in place.
+TEST(CupsNotRunning, InstallSaysSoAndHowToStartCupsAndInstallsNothing) {
+    const int port = ostrel::test::freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string server = "127.0.0.1:" + std::to_string(port);
+    ::setenv("CUPS_SERVER", server.c_str(), 1);
+    cupsSetServer(server.c_str());
+    const std::string folder = (fs::path(testing::TempDir()) / "no-cups").lexically_normal().string();
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = folder + "/filter";
+    layout.ppdFolder = folder + "/ppd";
+    layout.udevRulesFolder = folder + "/rules.d";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{"127.0.0.1"});
+    Stream out(std::tmpfile(), &std::fclose);
+    Stream err(std::tmpfile(), &std::fclose);
+
+    EXPECT_EQ(varaset::installUnattended(platform, out.get(), err.get()), 1);
+
+    EXPECT_EQ(readBack(err.get()), "Erro na Instalação: O CUPS não está em execução: inicie-o com \"systemctl start "
+                                   "cups\" (ou \"service cups start\") e tente de novo.\n");
+    EXPECT_FALSE(fs::exists(layout.cupsFilterFolder + "/rastertomtxr410"));
+    EXPECT_FALSE(fs::exists(layout.ppdFolder + "/mtx-r410.ppd"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,7 @@
 
 #include "instalador.h"
 #include "installation.h"
+#include "linux/driver_removal.h"
 #include "linux/linux_driver_platform.h"
 
 namespace varaset {
@@ -121,8 +123,18 @@ public:
 
     std::string usbUri = "usb://Vorn/MTX-R410?serial=0001";
     bool hasDefault = false;
+    bool schedulerRunning = true;
+    bool queueExists = true;
     PrintSystem printSystem() {
-        return {[this] { return usbUri; }, [this] { return hasDefault; }};
+        return {[this] { return usbUri; }, [this] { return hasDefault; }, [this] { return schedulerRunning; },
+                [this](const std::string &name) { return queueExists && name == LinuxDriverPlatform::kQueueName; }};
+    }
+    // A file as the installation leaves it in one of the target folders.
+    std::string plant(const std::string &folderName, const std::string &name) const {
+        fs::create_directories(root_ / folderName);
+        const fs::path path = root_ / folderName / name;
+        std::ofstream(path) << name << "\n";
+        return path.string();
     }
 
 private:
@@ -426,6 +438,99 @@ TEST(DriverInstallerUnattended, PrintsTheOutcomeAndFailsWithStatus1) {
     }
 }
 
+// Without the scheduler lpadmin could only fail after the driver went in: the check
+// comes first, names the cause and how to start CUPS, and nothing runs.
+TEST(DriverInstallerUnattended, WithoutTheCupsSchedulerItSaysHowToStartItAndRunsNothing) {
+    const std::string stopped =
+        "O CUPS não está em execução: inicie-o com \"systemctl start cups\" (ou \"service cups start\") e tente de "
+        "novo.";
+    for (const Connection &connection : {Connection{}, Connection{"192.168.1.87"}}) {
+        StubSystem system;
+        system.schedulerRunning = false;
+        const LinuxDriverPlatform platform(system.layout(), connection, system.printSystem());
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+        EXPECT_EQ(installUnattended(platform, out.get(), err.get()), 1);
+        EXPECT_EQ(readBack(err.get()), "Erro na Instalação: " + stopped + "\n");
+        EXPECT_THAT(system.calls(), IsEmpty());
+
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> removalErr(std::tmpfile(), &std::fclose);
+        const std::string filter = system.plant("filter", LinuxDriverPlatform::kFilterName);
+        EXPECT_EQ(uninstallUnattended(platform, out.get(), removalErr.get()), 1);
+        EXPECT_EQ(readBack(removalErr.get()), "Erro na Remoção: " + stopped + "\n");
+        EXPECT_TRUE(fs::exists(filter)) << "removed without the queue's removal";
+        EXPECT_THAT(system.calls(), IsEmpty());
+    }
+}
+
+TEST(DriverInstallerRemoval, RemovesTheQueueTheFilesAndTheUdevRuleThenReloadsUdev) {
+    StubSystem system;
+    const std::vector<std::string> files{system.plant("filter", LinuxDriverPlatform::kFilterName),
+                                         system.plant("ppd", LinuxDriverPlatform::kPpdName),
+                                         system.plant("rules.d", LinuxDriverPlatform::kUdevRuleName)};
+    const LinuxDriverPlatform platform(system.layout(), Connection{}, system.printSystem());
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+
+    EXPECT_EQ(uninstallUnattended(platform, out.get(), err.get()), 0);
+
+    EXPECT_EQ(readBack(out.get()), "Impressora removida: Vorn_Printer_MTX-R410\nArquivo removido: " + files[0] +
+                                       "\nArquivo removido: " + files[1] + "\nArquivo removido: " + files[2] +
+                                       "\nDriver removido com sucesso!\n");
+    EXPECT_EQ(readBack(err.get()), "");
+    EXPECT_THAT(system.calls(), ElementsAre("lpadmin -x Vorn_Printer_MTX-R410", "udevadm control --reload"));
+    for (const std::string &file : files) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_FALSE(fs::exists(system.folder("ppd"))) << "the PPD's folder, empty, stays";
+}
+
+// What is already gone counts as removed: a second run, or one after an installation
+// that stopped half-way, ends well and touches only what is there.
+TEST(DriverInstallerRemoval, WhatIsNotThereCountsAsRemoved) {
+    struct Case {
+        const char *name;
+        bool queueExists;
+        std::vector<std::string> plantedFolders;
+        std::vector<std::string> calls;
+        std::string lastLine;
+    };
+    const std::vector<Case> cases{
+        {"nothing installed", false, {}, {}, "Nada a remover: o driver não está instalado."},
+        {"queue only", true, {}, {"lpadmin -x Vorn_Printer_MTX-R410"}, "Driver removido com sucesso!"},
+        {"network install: no udev rule", false, {"filter", "ppd"}, {}, "Driver removido com sucesso!"},
+    };
+    for (const Case &c : cases) {
+        StubSystem system;
+        system.queueExists = c.queueExists;
+        const std::vector<std::pair<std::string, const char *>> names{{"filter", LinuxDriverPlatform::kFilterName},
+                                                                       {"ppd", LinuxDriverPlatform::kPpdName}};
+        for (const auto &[folder, name] : names) {
+            if (std::find(c.plantedFolders.begin(), c.plantedFolders.end(), folder) != c.plantedFolders.end()) {
+                system.plant(folder, name);
+            }
+        }
+        const LinuxDriverPlatform platform(system.layout(), Connection{}, system.printSystem());
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+        EXPECT_EQ(uninstallUnattended(platform, out.get(), err.get()), 0) << c.name;
+        EXPECT_THAT(readBack(out.get()), HasSubstr(c.lastLine + "\n")) << c.name;
+        EXPECT_EQ(system.calls(), c.calls) << c.name;
+    }
+}
+
+TEST(DriverInstallerRemoval, AQueueThatStaysStopsTheRemovalBeforeTheFiles) {
+    StubSystem system;
+    system.setCodes("lpadmin", {1});
+    const std::string filter = system.plant("filter", LinuxDriverPlatform::kFilterName);
+    const LinuxDriverPlatform platform(system.layout(), Connection{}, system.printSystem());
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+
+    EXPECT_EQ(uninstallUnattended(platform, out.get(), err.get()), 1);
+    EXPECT_EQ(readBack(err.get()), "Erro na Remoção: Não foi possível remover a impressora Vorn_Printer_MTX-R410 do "
+                                   "Linux.\n");
+    EXPECT_TRUE(fs::exists(filter));
+}
+
 TEST(DriverInstallerProgram, HelpNamesTheOptionsAndABadAddressStopsBeforeAnything) {
     const std::string help = std::string("'") + VARASET + "' --help 2>&1";
     std::string output;
@@ -436,6 +541,7 @@ TEST(DriverInstallerProgram, HelpNamesTheOptionsAndABadAddressStopsBeforeAnythin
     }
     EXPECT_THAT(output, HasSubstr("--network <HOST>"));
     EXPECT_THAT(output, HasSubstr("--unattended"));
+    EXPECT_THAT(output, HasSubstr("--uninstall"));
 
     const std::string bad = std::string("'") + VARASET + "' --unattended --network 'host/x -o y' > /dev/null 2>&1";
     const int status = std::system(bad.c_str());
