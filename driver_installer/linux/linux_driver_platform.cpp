@@ -149,7 +149,7 @@ SystemTool LinuxDriverPlatform::tool(const std::string &name) const {
 std::string LinuxDriverPlatform::packageFile(const char *name) const { return layout_.driverFolder + "/" + name; }
 
 std::vector<std::string> LinuxDriverPlatform::driverFiles() const {
-    return {packageFile(kPpdName), packageFile(kFilterName)};
+    return {packageFile(kPpdName), packageFile(kFilterName), packageFile(kJpegFilterName)};
 }
 
 SystemTool LinuxDriverPlatform::driverTool() const { return tool("install"); }
@@ -184,6 +184,8 @@ std::vector<ToolRun> LinuxDriverPlatform::driverRuns() const {
     const std::string install = driverTool().path;
     return {
         {install, {"-D", "-m", "0755", packageFile(kFilterName), layout_.cupsFilterFolder + "/" + kFilterName}},
+        {install,
+         {"-D", "-m", "0755", packageFile(kJpegFilterName), layout_.cupsFilterFolder + "/" + kJpegFilterName}},
         {install, {"-D", "-m", "0644", packageFile(kPpdName), layout_.ppdFolder + "/" + kPpdName}},
     };
 }
@@ -222,8 +224,8 @@ std::string LinuxDriverPlatform::printServiceProblem() const {
 }
 
 std::vector<std::string> LinuxDriverPlatform::installedFiles() const {
-    return {layout_.cupsFilterFolder + "/" + kFilterName, layout_.ppdFolder + "/" + kPpdName,
-            layout_.udevRulesFolder + "/" + kUdevRuleName};
+    return {layout_.cupsFilterFolder + "/" + kFilterName, layout_.cupsFilterFolder + "/" + kJpegFilterName,
+            layout_.ppdFolder + "/" + kPpdName, layout_.udevRulesFolder + "/" + kUdevRuleName};
 }
 
 std::vector<ToolRun> LinuxDriverPlatform::queueRemovalRuns() const {

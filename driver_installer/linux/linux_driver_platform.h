@@ -2,7 +2,8 @@
 // - port: for a printer on USB, the udev rule that lets the seat's user and the lp group
 //   open it is installed and udev reloads its rules and applies them to the printer's two
 //   product ids (a network printer needs no port);
-// - driver: the filter goes to CUPS's filter folder and the PPD to the PPD folder;
+// - driver: the filters (raster, and the JPEG pre-filter) go to CUPS's filter folder and
+//   the PPD to the PPD folder;
 // - queue: lpadmin adds the queue with the PPD and the printer's device URI, and makes it
 //   the default printer when the system has none.
 #pragma once
@@ -52,6 +53,7 @@ public:
     static constexpr const char *kQueueDescription = "Vorn Printer MTX-R410";
     static constexpr const char *kPpdName = "mtx-r410.ppd";
     static constexpr const char *kFilterName = "rastertomtxr410";
+    static constexpr const char *kJpegFilterName = "mtxr410-jpegtojfif";
     static constexpr const char *kUdevRuleName = "70-mtx-r410.rules";
     // The queue's job defaults: plain text at 17 characters an inch and 8 lines, 48
     // columns of the 72 mm line; pictures upright, at their own size when they fit the
@@ -74,7 +76,7 @@ public:
     std::vector<ToolRun> queueRuns() const override;
     std::string printServiceProblem() const override;
 
-    // What the installation may have put in place, for the removal: the files (filter,
+    // What the installation may have put in place, for the removal: the files (filters,
     // PPD, udev rule), the queue's removal when the print system has the queue, and
     // udev's reload once its rule is gone.
     std::vector<std::string> installedFiles() const;

@@ -72,7 +72,7 @@ public:
         fs::create_directories(root_ / "Driver");
         fs::create_directories(root_ / "bin");
         for (const char *name : {LinuxDriverPlatform::kPpdName, LinuxDriverPlatform::kFilterName,
-                                 LinuxDriverPlatform::kUdevRuleName}) {
+                                 LinuxDriverPlatform::kJpegFilterName, LinuxDriverPlatform::kUdevRuleName}) {
             std::ofstream(root_ / "Driver" / name) << name << "\n";
         }
         for (const char *tool : {"install", "udevadm", "lpadmin"}) addTool(tool);
@@ -223,6 +223,8 @@ TEST(DriverInstallerWindow, UsbInstallRunsPortDriverAndQueueInOrderAndEnds) {
                             "udevadm trigger --action=add --subsystem-match=usb --attr-match=idVendor=0483 --attr-match=idProduct=57[24]0",
                             "install -D -m 0755 " + system.driverFile("rastertomtxr410") + " " +
                                 system.folder("filter") + "/rastertomtxr410",
+                            "install -D -m 0755 " + system.driverFile("mtxr410-jpegtojfif") + " " +
+                                system.folder("filter") + "/mtxr410-jpegtojfif",
                             "install -D -m 0644 " + system.driverFile("mtx-r410.ppd") + " " + system.folder("ppd") +
                                 "/mtx-r410.ppd",
                             usbQueueCall(system, system.usbUri), "lpadmin -d Vorn_Printer_MTX-R410"));
@@ -247,9 +249,10 @@ TEST(DriverInstallerWindow, ANetworkPrinterNeedsNoUdevAndPrintsOverPort9100) {
     window.accept();
     EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída"));
     const std::vector<std::string> calls = system.calls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 5u);
     EXPECT_THAT(calls[0], HasSubstr("/rastertomtxr410"));
-    EXPECT_EQ(calls[2], usbQueueCall(system, "socket://192.0.2.7:9100/?snmp=false"));
+    EXPECT_THAT(calls[1], HasSubstr("/mtxr410-jpegtojfif"));
+    EXPECT_EQ(calls[3], usbQueueCall(system, "socket://192.0.2.7:9100/?snmp=false"));
 }
 
 struct StepFailure {
@@ -266,9 +269,10 @@ TEST(DriverInstallerWindow, EachStepsFailureShowsItsTextStopsTheRunAndAllowsARet
         {"udev reload", "udevadm", {2}, "Não foi possível criar a porta de impressão (USB).", 2},
         {"udev trigger", "udevadm", {0, 1}, "Não foi possível criar a porta de impressão (USB).", 3},
         {"filter copy", "install", {0, 7}, "Falha ao instalar o driver. Código: 7", 4},
-        {"PPD copy", "install", {0, 0, 1}, "Falha ao instalar o driver. Código: 1", 5},
-        {"queue", "lpadmin", {1}, "Não foi possível criar a impressora no Linux.", 6},
-        {"default", "lpadmin", {0, 4}, "Não foi possível criar a impressora no Linux.", 7},
+        {"JPEG pre-filter copy", "install", {0, 0, 5}, "Falha ao instalar o driver. Código: 5", 5},
+        {"PPD copy", "install", {0, 0, 0, 1}, "Falha ao instalar o driver. Código: 1", 6},
+        {"queue", "lpadmin", {1}, "Não foi possível criar a impressora no Linux.", 7},
+        {"default", "lpadmin", {0, 4}, "Não foi possível criar a impressora no Linux.", 8},
     };
     for (const StepFailure &failure : failures) {
         StubSystem system;
@@ -287,18 +291,18 @@ TEST(DriverInstallerWindow, EachStepsFailureShowsItsTextStopsTheRunAndAllowsARet
         system.setCodes(failure.tool, {0});
         system.clearCalls();
         EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída")) << failure.name;
-        EXPECT_EQ(system.calls().size(), 7u) << failure.name;
+        EXPECT_EQ(system.calls().size(), 8u) << failure.name;
         EXPECT_FALSE(window.form->isVisible()) << failure.name;
     }
 }
 
 TEST(DriverInstallerWindow, TheDriverToolsCode3CountsAsSuccess) {
     StubSystem system;
-    system.setCodes("install", {0, 3, 3});
+    system.setCodes("install", {0, 3, 3, 3});
     Window window(system);
     window.accept();
     EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída"));
-    EXPECT_EQ(system.calls().size(), 7u);
+    EXPECT_EQ(system.calls().size(), 8u);
 }
 
 TEST(DriverInstallerWindow, MissingFilesAndToolsFailBeforeAnythingRuns) {
@@ -313,6 +317,10 @@ TEST(DriverInstallerWindow, MissingFilesAndToolsFailBeforeAnythingRuns) {
         {"filter", [](StubSystem &s) { s.removeDriverFile("rastertomtxr410"); },
          [](const StubSystem &s) {
              return "Arquivo do driver não encontrado:\r\n" + s.driverFile("rastertomtxr410");
+         }},
+        {"JPEG pre-filter", [](StubSystem &s) { s.removeDriverFile("mtxr410-jpegtojfif"); },
+         [](const StubSystem &s) {
+             return "Arquivo do driver não encontrado:\r\n" + s.driverFile("mtxr410-jpegtojfif");
          }},
         {"install", [](StubSystem &s) { s.removeTool("install"); },
          [](const StubSystem &) { return std::string("install não encontrado no Linux."); }},
@@ -344,7 +352,7 @@ TEST(DriverInstallerWindow, AQueueToolThatCannotStartIsShownAsTheError) {
     const Dialog dialog = window.pressInstall();
     EXPECT_EQ(dialog.title, QStringLiteral("Erro na Instalação"));
     EXPECT_THAT(dialog.text.toStdString(), HasSubstr("Não foi possível iniciar " + system.folder("bin") + "/lpadmin"));
-    EXPECT_EQ(system.calls().size(), 5u);
+    EXPECT_EQ(system.calls().size(), 6u);
 }
 
 TEST(DriverInstallerWindow, NoPrinterOnUsbStopsBeforeTheQueue) {
@@ -355,7 +363,7 @@ TEST(DriverInstallerWindow, NoPrinterOnUsbStopsBeforeTheQueue) {
     const Dialog dialog = window.pressInstall();
     EXPECT_EQ(dialog.title, QStringLiteral("Erro na Instalação"));
     EXPECT_THAT(dialog.text.toStdString(), HasSubstr("Impressora MTX-R410 não encontrada na USB"));
-    EXPECT_EQ(system.calls().size(), 5u);
+    EXPECT_EQ(system.calls().size(), 6u);
 }
 
 TEST(DriverInstallerWindow, CancelAsksAndNoLeavesTheWindowAsItWas) {
@@ -466,6 +474,7 @@ TEST(DriverInstallerUnattended, WithoutTheCupsSchedulerItSaysHowToStartItAndRuns
 TEST(DriverInstallerRemoval, RemovesTheQueueTheFilesAndTheUdevRuleThenReloadsUdev) {
     StubSystem system;
     const std::vector<std::string> files{system.plant("filter", LinuxDriverPlatform::kFilterName),
+                                         system.plant("filter", LinuxDriverPlatform::kJpegFilterName),
                                          system.plant("ppd", LinuxDriverPlatform::kPpdName),
                                          system.plant("rules.d", LinuxDriverPlatform::kUdevRuleName)};
     const LinuxDriverPlatform platform(system.layout(), Connection{}, system.printSystem());
@@ -476,7 +485,7 @@ TEST(DriverInstallerRemoval, RemovesTheQueueTheFilesAndTheUdevRuleThenReloadsUde
 
     EXPECT_EQ(readBack(out.get()), "Impressora removida: Vorn_Printer_MTX-R410\nArquivo removido: " + files[0] +
                                        "\nArquivo removido: " + files[1] + "\nArquivo removido: " + files[2] +
-                                       "\nDriver removido com sucesso!\n");
+                                       "\nArquivo removido: " + files[3] + "\nDriver removido com sucesso!\n");
     EXPECT_EQ(readBack(err.get()), "");
     EXPECT_THAT(system.calls(), ElementsAre("lpadmin -x Vorn_Printer_MTX-R410", "udevadm control --reload"));
     for (const std::string &file : files) EXPECT_FALSE(fs::exists(file)) << file;

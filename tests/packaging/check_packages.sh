@@ -134,7 +134,9 @@ for build in "$@"; do
     expect_entry "$driver" "-rwxr-xr-x ./usr/lib/mtx-r410-driver-installer/Varaset"
     expect_entry "$driver" "lrwxrwxrwx ./usr/bin/Varaset -> ../lib/mtx-r410-driver-installer/Varaset"
     # The Driver folder beside the program holds what its steps install.
-    expect_entry "$driver" "-rwxr-xr-x ./usr/lib/mtx-r410-driver-installer/Driver/rastertomtxr410"
+    for filter in rastertomtxr410 mtxr410-jpegtojfif; do
+      expect_entry "$driver" "-rwxr-xr-x ./usr/lib/mtx-r410-driver-installer/Driver/$filter"
+    done
     for file in mtx-r410.ppd 70-mtx-r410.rules; do
       expect_entry "$driver" "-rw-r--r-- ./usr/lib/mtx-r410-driver-installer/Driver/$file"
     done
