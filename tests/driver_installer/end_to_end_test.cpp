@@ -729,6 +729,41 @@ TEST_F(CupsEndToEnd, CommonJpegsPrint) {
     EXPECT_THAT(logText, HasSubstr("] the JPEG picture cannot be read: ")) << cups_->logTail();
 }
 
+// The documents the README prints with lp, with its options: each comes out as a receipt.
+TEST_F(CupsEndToEnd, TheReadmesExampleDocumentsPrint) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    Stream out(std::tmpfile(), &std::fclose);
+    Stream err(std::tmpfile(), &std::fclose);
+    ASSERT_EQ(varaset::installUnattended(platform, out.get(), err.get()), 0) << readBack(err.get()) << cups_->logTail();
+    struct Case {
+        const char *document;
+        const char *options;
+        int minimumHeight;  // dots of print at least
+    };
+    const std::vector<Case> cases{
+        {"receipt.pdf", "", 400},
+        {"photo.jpg", "", 200},
+        {"dark-photo.jpg", "-o MtxBrightness=Lighter", 200},
+        {"logo.png", "-o ppi=203 -o MtxDithering=Ordered", 20},
+    };
+    std::size_t pages = 0;
+    for (const Case &c : cases) {
+        const std::string path = std::string(MTX_EXAMPLES) + "/" + c.document;
+        ASSERT_THAT(run("lp -d Vorn_Printer_MTX-R410 " + std::string(c.options) + " '" + path + "'"),
+                    HasSubstr("request id"))
+            << c.document;
+        const std::string printed = printer_.waitForPage(++pages, std::chrono::seconds(90));
+        ASSERT_FALSE(printed.empty()) << c.document << "\n" << cups_->logTail();
+        const BlackBox box = blackBox(vp::test::readPng(printed));
+        EXPECT_GE(box.height(), c.minimumHeight) << c.document << " in " << printed;
+        EXPECT_GE(box.width(), 100) << c.document << " in " << printed;
+    }
+}
+
 // No scheduler where libcups looks (a loopback port nothing listens on): the real
 // installation says so and how to start CUPS, and puts nothing in place.
 TEST(CupsNotRunning, InstallSaysSoAndHowToStartCupsAndInstallsNothing) {
