@@ -68,8 +68,8 @@ for build in "$@"; do
     expect_entry "$dev" "-rw-r--r-- ./usr/lib/$multiarch/cmake/Ostrel/$file"
   done
   # The API reference's man pages: each function's page a link to its family's page.
-  expect_entry "$dev" "-rw-r--r-- ./usr/share/man/man3/session_port_dispatch_and_error_state.3.gz"
-  expect_entry "$dev" "lrwxrwxrwx ./usr/share/man/man3/OpenPort.3.gz -> session_port_dispatch_and_error_state.3.gz"
+  expect_entry "$dev" "-rw-r--r-- ./usr/share/man/man3/ostrel_session.3.gz"
+  expect_entry "$dev" "lrwxrwxrwx ./usr/share/man/man3/OpenPort.3.gz -> ostrel_session.3.gz"
   grep -qx 'prefix=/usr' "$lib/pkgconfig/ostrel.pc" || fail "the packaged ostrel.pc does not name the prefix /usr"
   dpkg-deb -f "$dev" Depends | grep -q "libostrel${soname#libOstrel.so.} (= $version)" ||
     fail "$(basename "$dev") does not depend on its runtime package"
