@@ -44,7 +44,9 @@ protected:
 
 TEST_F(UsbTestbedFolder, DeepTmpdir_TestBedGoesIntoAShortPrivateFolder) {
     UMockdevTestbed *bed = newShortTestbed();
-    const std::string root = umockdev_testbed_get_root_dir(bed);
+    gchar *rootDir = umockdev_testbed_get_root_dir(bed);
+    const std::string root = rootDir;
+    g_free(rootDir);
     g_object_unref(bed);
 
     EXPECT_EQ(root.rfind("/tmp/usb-", 0), 0u) << root;

@@ -35,7 +35,9 @@ const std::string &shortFolder() {
 UMockdevTestbed *newShortTestbed() {
     const std::string &folder = shortFolder();
     UMockdevTestbed *bed = umockdev_testbed_new();
-    const std::string root = umockdev_testbed_get_root_dir(bed);
+    gchar *rootDir = umockdev_testbed_get_root_dir(bed);
+    const std::string root = rootDir;
+    g_free(rootDir);
     if (root.compare(0, folder.size() + 1, folder + "/") != 0 ||
         root.size() + kLongestSocketTail.size() >= sizeof(sockaddr_un::sun_path)) {
         g_object_unref(bed);
