@@ -17,15 +17,19 @@ while [ $# -gt 0 ]; do
   esac
   shift 2
 done
-[ -n "$build" ] && [ -n "$header" ] || { echo "api_reference_pages: --build and --header are needed" >&2; exit 2; }
+if [ -z "$build" ] || [ -z "$header" ]; then
+  echo "api_reference_pages: --build and --header are needed" >&2
+  exit 2
+fi
 build="$(cd "$build" && pwd)"
 
 failures=0
 fail() { echo "api_reference_pages: $*" >&2; failures=$((failures + 1)); }
 
 front="$build/api-reference/html/index.html"
-grep -q 'Quick start' "$front" && grep -q 'OpenPort' "$front" ||
+if ! grep -q 'Quick start' "$front" || ! grep -q 'OpenPort' "$front"; then
   fail "$front is no quick start (no \"Quick start\" heading with a program that opens the printer)"
+fi
 
 # The names a page may carry.
 allowed="$(

@@ -14,7 +14,7 @@ for readme in "$@"; do
   while IFS=$'\t' read -r line command; do
     commands=$((commands + 1))
     # The document is the last word before a comment.
-    document="$(sed 's/[[:space:]]#.*//' <<<"$command" | awk '{ print $NF }')"
+    document="$(awk '{ print $NF }' <<<"${command%%[[:space:]]#*}")"
     if [ ! -f "$root/$document" ]; then
       echo "$readme:$line: lp prints $document, which the repository does not have" >&2
       missing=$((missing + 1))
