@@ -1,6 +1,7 @@
 // The driver installer's window on the offscreen platform, driven with QTest, over the
 // Linux steps with stub tools: small scripts that record their arguments and end with
 // the codes a test chooses.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "installation.h"
 #include "linux/driver_removal.h"
 #include "linux/linux_driver_platform.h"
+#include "loopback_port.h"
 
 namespace varaset {
 namespace {
@@ -556,6 +558,49 @@ TEST(DriverInstallerProgram, HelpNamesTheOptionsAndABadAddressStopsBeforeAnythin
     const int status = std::system(bad.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// The command of a shop's set-up without a scheduler, as the program runs it: the install
+// and the removal name the stopped CUPS and how to start it, end with status 1, and leave
+// the system's driver folders as they were. Those folders are empty ones of this test's
+// own mount namespace, so that nothing of the machine's could be touched.
+TEST(DriverInstallerProgram, WithoutCupsTheInstallAndTheRemovalSaySoAndTouchNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for the program's own checks and the test's mounts";
+    std::vector<std::string> folders;
+    for (const char *folder : {"/usr/lib/cups/filter", "/usr/share/ppd", "/etc/udev/rules.d"}) {
+        if (!fs::is_directory(folder)) continue;
+        ASSERT_EQ(::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755"), 0) << folder;
+        folders.emplace_back(folder);
+    }
+    ASSERT_FALSE(folders.empty());
+    const std::string planted = folders.front() + "/" + LinuxDriverPlatform::kFilterName;
+    std::ofstream(planted) << "installed before\n";
+    const int port = ostrel::test::freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string output = (fs::path(testing::TempDir()) / "varaset-no-cups").lexically_normal().string();
+    struct Case {
+        const char *arguments;
+        const char *heading;
+    };
+    for (const Case &c : {Case{"--unattended --network 127.0.0.1", "Erro na Instalação"},
+                          Case{"--uninstall", "Erro na Remoção"}}) {
+        const std::string command = "CUPS_SERVER=127.0.0.1:" + std::to_string(port) + " '" + VARASET + "' " +
+                                    c.arguments + " > '" + output + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(output);
+        const std::string said(std::istreambuf_iterator<char>(in), {});
+        ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.arguments;
+        EXPECT_EQ(said, std::string(c.heading) +
+                            ": O CUPS não está em execução: inicie-o com \"systemctl start cups\" (ou \"service cups "
+                            "start\") e tente de novo.\n")
+            << c.arguments;
+    }
+    std::vector<std::string> left;
+    for (const std::string &folder : folders) {
+        for (const auto &entry : fs::recursive_directory_iterator(folder)) left.push_back(entry.path().string());
+    }
+    EXPECT_THAT(left, ElementsAre(planted));
 }
 
 // Started by a user, the program runs itself through pkexec with its own arguments; when
