@@ -39,6 +39,7 @@ void installDriver(const DriverPlatform &platform) {
     for (const std::string &file : platform.portFiles()) {
         if (!platform.isFile(file)) throw InstallError(baseName(file) + " não encontrado:" + kNewLine + file);
     }
+    if (const std::string problem = platform.printServiceProblem(); !problem.empty()) throw InstallError(problem);
 
     runStep(platform.portRuns(), [](int code) { return code == 0; },
             [&](int) { return "Não foi possível criar a porta de impressão (" + platform.portName() + ")."; });
@@ -49,8 +50,6 @@ void installDriver(const DriverPlatform &platform) {
             [&](int) { return "Não foi possível criar a impressora no " + platform.systemName() + "."; });
 }
 
-namespace {
-
 std::string withLineFeeds(const std::string &text) {
     std::string lines;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -59,8 +58,6 @@ std::string withLineFeeds(const std::string &text) {
     }
     return lines;
 }
-
-}  // namespace
 
 int installUnattended(const DriverPlatform &platform, std::FILE *out, std::FILE *err) {
     try {

@@ -23,6 +23,9 @@ void installDriver(const DriverPlatform &platform);
 // The text shown once the installation succeeded.
 std::string successText();
 
+// `text` with its CR LF line ends as LF, for a terminal.
+std::string withLineFeeds(const std::string &text);
+
 // The installation without a window, for scripts: the terms count as accepted, the
 // success text goes to `out` and a failure, after "Erro na Instalação: ", to `err`, with
 // LF line ends. Returns the exit status: 0, or 1 for a failure.

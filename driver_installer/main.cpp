@@ -16,17 +16,21 @@
 #include "instalador.h"
 #include "message_dialog.h"
 #include "linux/administrator.h"
+#include "linux/driver_removal.h"
 #include "tool_command_line.h"
 #include "linux/linux_driver_platform.h"
 
 namespace {
 
 constexpr const char *kUnattended = "unattended";
+constexpr const char *kUninstall = "uninstall";
 constexpr const char *kNetwork = "network";
 
-bool hasUnattendedSwitch(int argc, char **argv) {
+// Before the application exists: a run without the window needs no display.
+bool runsWithoutWindow(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
-        if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--unattended")) return true;
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QStringLiteral("--unattended") || argument == QStringLiteral("--uninstall")) return true;
     }
     return false;
 }
@@ -41,8 +45,8 @@ std::string driverFolder() { return (programPath().parent_path() / "Driver").str
 }  // namespace
 
 int main(int argc, char **argv) {
-    const bool unattended = hasUnattendedSwitch(argc, argv);
-    const std::unique_ptr<QCoreApplication> application = desktop::createToolApplication(argc, argv, unattended);
+    const std::unique_ptr<QCoreApplication> application =
+        desktop::createToolApplication(argc, argv, runsWithoutWindow(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Varaset"));
 
     QCommandLineParser parser;
@@ -57,7 +61,13 @@ int main(int argc, char **argv) {
     parser.addOption({QString::fromLatin1(kUnattended),
                       QStringLiteral("Install without the window: accepts the terms, prints the messages, and exits "
                                      "with status 1 when the installation fails.")});
+    parser.addOption({QString::fromLatin1(kUninstall),
+                      QStringLiteral("Remove what the installation put in, without the window: the print queue, the "
+                                     "filter, the PPD and the udev rule. Prints what it removed, and exits with "
+                                     "status 1 when a part cannot be removed.")});
     parser.process(*application);
+    const bool uninstall = parser.isSet(QString::fromLatin1(kUninstall));
+    const bool unattended = uninstall || parser.isSet(QString::fromLatin1(kUnattended));
 
     varaset::Connection connection;
     if (parser.isSet(QString::fromLatin1(kNetwork))) {
@@ -73,7 +83,8 @@ int main(int argc, char **argv) {
         for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
         if (const std::optional<int> code = varaset::runAsAdministrator(programPath().string(), arguments)) return *code;
         if (unattended) {
-            std::fprintf(stderr, "Erro na Instalação: %s\n", varaset::kNeedsAdministrator);
+            std::fprintf(stderr, "%s: %s\n", uninstall ? "Erro na Remoção" : "Erro na Instalação",
+                         varaset::kNeedsAdministrator);
         } else {
             desktop::messageDialog(nullptr, QStringLiteral("Erro na Instalação"),
                                    QString::fromUtf8(varaset::kNeedsAdministrator), desktop::MessageType::Error,
@@ -85,6 +96,7 @@ int main(int argc, char **argv) {
     varaset::LinuxLayout layout;
     layout.driverFolder = driverFolder();
     const varaset::LinuxDriverPlatform platform(layout, connection);
+    if (uninstall) return varaset::uninstallUnattended(platform, stdout, stderr);
     if (unattended) return varaset::installUnattended(platform, stdout, stderr);
 
     varaset::TForm1 Form1(platform);

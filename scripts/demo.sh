@@ -12,6 +12,7 @@ log="$build/printer.log"
 trap stop_virtual_printer EXIT
 start_virtual_printer "$build/output" "$log"
 
+step "Printing the demo receipt through the SDK over TCP (examples/receipt_demo)"
 "$build/examples/receipt_demo" "$PRINTER_ADDRESS" "$root/examples/logo.png"
 
 stop_virtual_printer

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test: the native build, the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the SDK for 32-bit x86, applications
+# Sets up the machine, then builds and runs every test: the native build, its USB tests
+# again from a deep clone path, the same under AddressSanitizer and UndefinedBehaviorSanitizer, the SDK for 32-bit x86, applications
 # built outside the tree against a staged install of each word size, the Debian packages,
 # the Windows build under Wine, and the fuzz smoke runs. Build trees go under build/.
 set -euo pipefail
@@ -21,6 +21,9 @@ stage "native build and tests"
 cmake -S "$root" -B "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build/native" -j "$jobs"
 run_ctest "$build/native"
+
+stage "USB tests from a clone path deeper than 120 characters"
+"$root/tests/usb_deep_path/run_from_deep_path.sh" "$root" "$build/usb-deep" "$jobs"
 
 stage "native staging install and applications built outside the tree"
 printer="$build/native/virtual_printer/mtx_virtual_printer"

@@ -105,6 +105,19 @@ std::string findUsbPrinterWithCups(const std::string &usbDevicesFolder) {
     return {};
 }
 
+bool cupsSchedulerRunning() {
+    http_t *connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (connection == nullptr) return false;
+    httpClose(connection);
+    return true;
+}
+
+bool cupsHasQueue(const std::string &name) {
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+    cupsFreeDests(dest == nullptr ? 0 : 1, dest);
+    return dest != nullptr;
+}
+
 bool cupsHasDefaultPrinter() {
     ipp_t *answer = cupsDoRequest(CUPS_HTTP_DEFAULT, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
     ippDelete(answer);
@@ -114,7 +127,8 @@ bool cupsHasDefaultPrinter() {
 }  // namespace
 
 PrintSystem cupsPrintSystem(const std::string &usbDevicesFolder) {
-    return {[usbDevicesFolder] { return findUsbPrinterWithCups(usbDevicesFolder); }, &cupsHasDefaultPrinter};
+    return {[usbDevicesFolder] { return findUsbPrinterWithCups(usbDevicesFolder); }, &cupsHasDefaultPrinter,
+            &cupsSchedulerRunning, &cupsHasQueue};
 }
 
 LinuxDriverPlatform::LinuxDriverPlatform(LinuxLayout layout, Connection connection, PrintSystem printSystem)
@@ -135,7 +149,7 @@ SystemTool LinuxDriverPlatform::tool(const std::string &name) const {
 std::string LinuxDriverPlatform::packageFile(const char *name) const { return layout_.driverFolder + "/" + name; }
 
 std::vector<std::string> LinuxDriverPlatform::driverFiles() const {
-    return {packageFile(kPpdName), packageFile(kFilterName)};
+    return {packageFile(kPpdName), packageFile(kFilterName), packageFile(kJpegFilterName)};
 }
 
 SystemTool LinuxDriverPlatform::driverTool() const { return tool("install"); }
@@ -170,6 +184,8 @@ std::vector<ToolRun> LinuxDriverPlatform::driverRuns() const {
     const std::string install = driverTool().path;
     return {
         {install, {"-D", "-m", "0755", packageFile(kFilterName), layout_.cupsFilterFolder + "/" + kFilterName}},
+        {install,
+         {"-D", "-m", "0755", packageFile(kJpegFilterName), layout_.cupsFilterFolder + "/" + kJpegFilterName}},
         {install, {"-D", "-m", "0644", packageFile(kPpdName), layout_.ppdFolder + "/" + kPpdName}},
     };
 }
@@ -185,16 +201,42 @@ std::vector<ToolRun> LinuxDriverPlatform::queueRuns() const {
     } else {
         uri = networkUri(connection_.networkHost);
     }
-    // lpadmin is not checked beforehand: a missing one fails to start, and that error is
-    // what the user sees.
-    const SystemTool found = tool("lpadmin");
-    const std::string lpadmin = found.path.empty() ? layout_.toolFolders.front() + "/lpadmin" : found.path;
+    const std::string lpadmin = lpadminPath();
     std::vector<std::string> arguments{"-p", kQueueName, "-E", "-v", uri, "-P", layout_.ppdFolder + "/" + kPpdName,
                                        "-D", kQueueDescription, "-o", "printer-is-shared=false"};
     for (const char *option : kQueueDefaults) arguments.insert(arguments.end(), {"-o", option});
     std::vector<ToolRun> runs{{lpadmin, arguments}};
     if (!printSystem_.hasDefaultPrinter()) runs.push_back({lpadmin, {"-d", kQueueName}});
     return runs;
+}
+
+// lpadmin is not checked beforehand: a missing one fails to start, and that error is what
+// the user sees.
+std::string LinuxDriverPlatform::lpadminPath() const {
+    const SystemTool found = tool("lpadmin");
+    return found.path.empty() ? layout_.toolFolders.front() + "/lpadmin" : found.path;
+}
+
+std::string LinuxDriverPlatform::printServiceProblem() const {
+    if (printSystem_.schedulerRunning()) return {};
+    return "O CUPS não está em execução: inicie-o com \"systemctl start cups\" (ou \"service cups start\") e "
+           "tente de novo.";
+}
+
+std::vector<std::string> LinuxDriverPlatform::installedFiles() const {
+    return {layout_.cupsFilterFolder + "/" + kFilterName, layout_.cupsFilterFolder + "/" + kJpegFilterName,
+            layout_.ppdFolder + "/" + kPpdName, layout_.udevRulesFolder + "/" + kUdevRuleName};
+}
+
+std::vector<ToolRun> LinuxDriverPlatform::queueRemovalRuns() const {
+    if (!printSystem_.hasQueue(kQueueName)) return {};
+    return {{lpadminPath(), {"-x", kQueueName}}};
+}
+
+std::vector<ToolRun> LinuxDriverPlatform::udevReloadRuns() const {
+    const std::string udevadm = tool("udevadm").path;
+    if (udevadm.empty()) return {};
+    return {{udevadm, {"control", "--reload"}}};
 }
 
 // CUPS's socket backend asks the printer over SNMP first unless told not to, which keeps

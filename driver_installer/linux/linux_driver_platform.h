@@ -2,7 +2,8 @@
 // - port: for a printer on USB, the udev rule that lets the seat's user and the lp group
 //   open it is installed and udev reloads its rules and applies them to the printer's two
 //   product ids (a network printer needs no port);
-// - driver: the filter goes to CUPS's filter folder and the PPD to the PPD folder;
+// - driver: the filters (raster, and the JPEG pre-filter) go to CUPS's filter folder and
+//   the PPD to the PPD folder;
 // - queue: lpadmin adds the queue with the PPD and the printer's device URI, and makes it
 //   the default printer when the system has none.
 #pragma once
@@ -38,6 +39,10 @@ struct PrintSystem {
     std::function<std::string()> findUsbPrinter;
     // Whether the print system already has a default printer.
     std::function<bool()> hasDefaultPrinter;
+    // Whether the scheduler answers at all: without it no queue can be added or removed.
+    std::function<bool()> schedulerRunning;
+    // Whether the print system has the queue of that name.
+    std::function<bool(const std::string &)> hasQueue;
 };
 // The printer on USB is looked for among the devices of `usbDevicesFolder` (sysfs).
 PrintSystem cupsPrintSystem(const std::string &usbDevicesFolder = "/sys/bus/usb/devices");
@@ -48,6 +53,7 @@ public:
     static constexpr const char *kQueueDescription = "Vorn Printer MTX-R410";
     static constexpr const char *kPpdName = "mtx-r410.ppd";
     static constexpr const char *kFilterName = "rastertomtxr410";
+    static constexpr const char *kJpegFilterName = "mtxr410-jpegtojfif";
     static constexpr const char *kUdevRuleName = "70-mtx-r410.rules";
     // The queue's job defaults: plain text at 17 characters an inch and 8 lines, 48
     // columns of the 72 mm line; pictures upright, at their own size when they fit the
@@ -68,6 +74,14 @@ public:
     std::vector<ToolRun> portRuns() const override;
     std::vector<ToolRun> driverRuns() const override;
     std::vector<ToolRun> queueRuns() const override;
+    std::string printServiceProblem() const override;
+
+    // What the installation may have put in place, for the removal: the files (filters,
+    // PPD, udev rule), the queue's removal when the print system has the queue, and
+    // udev's reload once its rule is gone.
+    std::vector<std::string> installedFiles() const;
+    std::vector<ToolRun> queueRemovalRuns() const;
+    std::vector<ToolRun> udevReloadRuns() const;
 
     // socket://HOST:9100/?snmp=false for a network printer.
     static std::string networkUri(const std::string &host);
@@ -77,6 +91,7 @@ public:
 
 private:
     SystemTool tool(const std::string &name) const;
+    std::string lpadminPath() const;
     std::string packageFile(const char *name) const;
     bool usb() const { return connection_.networkHost.empty(); }
 

@@ -40,6 +40,10 @@ public:
     virtual std::vector<std::string> portFiles() const = 0;
     // The port's name in the port step's failure text.
     virtual std::string portName() const = 0;
+    // Why the system's print service cannot take a queue now (it is not running), in the
+    // user's words with how to start it; empty when it can. Asked with the checks, before
+    // any step runs, so that a stopped service leaves nothing half installed.
+    virtual std::string printServiceProblem() const { return {}; }
 
     // The programs of each step, in order; a step fails at its first program that ends
     // with a code the step does not accept. The queue's programs may ask the system

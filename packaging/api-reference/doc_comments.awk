@@ -7,12 +7,39 @@
 #     documents the declaration below it;
 #   - result lines ("  -1  null path ...") become @retval entries, and listed cases
 #     ("  type 1 (...): ...") list items;
-#   - a comment behind a declaration on its line documents that declaration.
+#   - a comment behind a declaration on its line documents that declaration;
+#   - "e.g. " and "i.e. " do not end a summary.
 function slug(title,    s) {
     s = tolower(title)
     gsub(/[^a-z0-9]+/, "_", s)
     gsub(/^_|_$/, "", s)
     return s
+}
+
+# A family's name, which is also its man page's: "ostrel_" and the banner's key words
+# ("Receipt commands: control" gives ostrel_receipt_control, "Network transport (TCP port
+# 9100)" ostrel_network_transport), short enough that man's header line, the name at both
+# ends, fits a terminal.
+function group_name(title,    key, colon, rest) {
+    key = title
+    colon = index(key, ": ")
+    if (colon > 0) {
+        key = substr(key, 1, colon - 1)
+        sub(/ .*/, "", key)
+        rest = substr(title, colon + 2)
+        sub(/[ ,].*/, "", rest)
+        key = key " " rest
+    }
+    sub(/(,| \().*/, "", key)
+    return "ostrel_" slug(key)
+}
+
+# A full stop inside a sentence ("e.g. ", "i.e. ") ends no summary: Doxygen takes a
+# backslash after it for a plain space.
+function keep_sentence(line) {
+    gsub(/e\.g\. /, "e.g.\\ ", line)
+    gsub(/i\.e\. /, "i.e.\\ ", line)
+    return line
 }
 
 function result_line(line,    head, rest, code) {
@@ -31,7 +58,7 @@ function result_line(line,    head, rest, code) {
     return line
 }
 
-{ lines[NR] = $0 }
+{ lines[NR] = keep_sentence($0) }
 
 END {
     group = ""
@@ -45,8 +72,8 @@ END {
             title = lines[i + 1]
             sub(/^ \* /, "", title)
             print (group != "" ? "/** @} */ /**" : "/**")
-            print " * @defgroup " slug(title) " " title
-            group = slug(title)
+            print " * @defgroup " group_name(title) " " title
+            group = group_name(title)
             # An introduction of the family (a comment on its own after the banner)
             # opens the group in its place.
             intro = 0

@@ -28,9 +28,10 @@ add_custom_command(OUTPUT ${reference}/reference.stamp
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${reference}/html ${reference}/man ${reference}/installed-man
   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${release_epoch} $<TARGET_FILE:Doxygen::doxygen> ${reference}/Doxyfile
   COMMAND ${CMAKE_COMMAND} -DMAN_DIR=${reference}/man/man3 -DINSTALL_DIR=${reference}/installed-man/man3
-    -P ${OSTREL_PACKAGING_DIR}/api-reference/man_pages.cmake
+    -DHEADER=${PROJECT_SOURCE_DIR}/sdk/include/ostrel.h -P ${OSTREL_PACKAGING_DIR}/api-reference/man_pages.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${reference}/reference.stamp
   DEPENDS ${PROJECT_SOURCE_DIR}/sdk/include/ostrel.h ${OSTREL_PACKAGING_DIR}/api-reference/doc_comments.awk
+    ${OSTREL_PACKAGING_DIR}/api-reference/main_page.md ${PROJECT_SOURCE_DIR}/examples/application/ticket.c
     ${reference}/Doxyfile ${OSTREL_PACKAGING_DIR}/api-reference/man_pages.cmake
   COMMENT "API reference of ostrel.h in ${reference}"
   VERBATIM)
@@ -42,4 +43,7 @@ if(NOT OSTREL_FUZZ)
   add_test(NAME api_reference_man_pages_open
     COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/man_pages_open.sh
       --build ${PROJECT_BINARY_DIR} --stage ${PROJECT_BINARY_DIR}/api-reference/man-stage)
+  add_test(NAME api_reference_pages_clean
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/api_reference_pages.sh
+      --build ${PROJECT_BINARY_DIR} --header ${PROJECT_SOURCE_DIR}/sdk/include/ostrel.h)
 endif()

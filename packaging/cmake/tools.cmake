@@ -96,8 +96,8 @@ print queue for the printer, once the user has accepted the installation terms."
   set(driver_installer_dir lib/${OSTREL_PACKAGE_driver_installer})
   install(TARGETS Varaset RUNTIME DESTINATION ${driver_installer_dir} COMPONENT driver_installer)
   ostrel_install_manual_page(Varaset.1 driver_installer)
-  # What its steps install: the CUPS filter, the PPD and the udev rule.
-  install(TARGETS rastertomtxr410 RUNTIME DESTINATION ${driver_installer_dir}/Driver COMPONENT driver_installer)
+  # What its steps install: the CUPS filters, the PPD and the udev rule.
+  install(TARGETS rastertomtxr410 mtxr410-jpegtojfif RUNTIME DESTINATION ${driver_installer_dir}/Driver COMPONENT driver_installer)
   install(FILES ${PROJECT_SOURCE_DIR}/driver_installer/Driver/mtx-r410.ppd ${OSTREL_PACKAGING_DIR}/udev/70-mtx-r410.rules
     DESTINATION ${driver_installer_dir}/Driver COMPONENT driver_installer)
   file(RELATIVE_PATH link_target /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${driver_installer_dir}/Varaset)

@@ -1,7 +1,10 @@
 # Sourced by the demonstration scripts. Sets root (the repository) and build (their build
 # tree, build/demo).
 #
-# build_demo TARGET... sets the machine up and builds the targets (Release).
+# step TEXT prints a line for the step that starts, so that a first run, whose build takes
+# minutes, shows where it is.
+# build_demo TARGET... sets the machine up and builds the targets (Release), showing the
+# build's own progress lines; JOBS bounds its parallel jobs (default: every core).
 # start_virtual_printer OUTPUT_DIR LOG [OPTIONS...] starts the virtual printer on
 # 127.0.0.1:9100, or on another loopback address when that port is taken, waits until it
 # listens, and sets PRINTER_ADDRESS and PRINTER_PID; stop_virtual_printer stops it.
@@ -9,10 +12,15 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build/demo"
 
+step() { printf '==> %s\n' "$*"; }
+
 build_demo() {
+  step "Setting up the machine (scripts/setup.sh: the Debian packages of scripts/packages)"
   "$root/scripts/setup.sh"
+  step "Configuring $build"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null
+  step "Building $* in $build (the first build takes a few minutes)"
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "$@"
 }
 
 start_virtual_printer() {
@@ -30,6 +38,7 @@ start_virtual_printer() {
     echo "no free loopback address for port 9100" >&2
     return 1
   fi
+  step "Starting the virtual printer on $PRINTER_ADDRESS:9100 (pages into $output)"
   mkdir -p "$output"
   "$build/virtual_printer/mtx_virtual_printer" --bind "$PRINTER_ADDRESS" --port 9100 --output "$output" --no-stdin-control "$@" \
     </dev/null >"$log" 2>&1 &
@@ -49,6 +58,7 @@ start_virtual_printer() {
 
 stop_virtual_printer() {
   [ -n "${PRINTER_PID:-}" ] || return 0
+  step "Stopping the virtual printer"
   kill -TERM "$PRINTER_PID" 2>/dev/null || true
   wait "$PRINTER_PID" 2>/dev/null || true
   PRINTER_PID=""

@@ -4,10 +4,12 @@
 
 #include <stdexcept>
 
+#include "short_testbed.h"
+
 namespace configurator::test {
 
 struct UsbBed::Impl {
-    UMockdevTestbed *bed = umockdev_testbed_new();
+    UMockdevTestbed *bed = ostrel::test::newShortTestbed();
     ~Impl() { g_object_unref(bed); }
 };
 

@@ -33,8 +33,11 @@
 #include "cups_daemon.h"
 #include "instalador.h"
 #include "installation.h"
+#include "linux/driver_removal.h"
 #include "linux/linux_driver_platform.h"
 #include "linux/usb_printer_search.h"
+#include "loopback_port.h"
+#include "picture_files.h"
 #include "printer_host.h"
 
 namespace mtxfilter::test {
@@ -615,6 +618,176 @@ TEST_F(CupsEndToEnd, CupsAnswersTheUsbPrinterAndTheDefaultPrinterQuestions) {
     EXPECT_FALSE(cups.hasDefaultPrinter());
     ASSERT_EQ(std::system("lpadmin -p Other -E -v socket://127.0.0.1:9 && lpadmin -d Other"), 0) << cups_->logTail();
     EXPECT_TRUE(cups.hasDefaultPrinter());
+}
+
+// What a stream written by the installation says, read back whole.
+std::string readBack(std::FILE *file) {
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+using Stream = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
+
+// Installed with the real install and lpadmin into the test's cupsd, then removed again:
+// the queue, the filter in CUPS's filter folder and the PPD go, and a second removal
+// finds nothing to do.
+TEST_F(CupsEndToEnd, UninstallRemovesTheQueueTheFilterAndThePpd) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    layout.udevRulesFolder = folder_ + "/rules.d";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    Stream out(std::tmpfile(), &std::fclose);
+    Stream err(std::tmpfile(), &std::fclose);
+    ASSERT_EQ(varaset::installUnattended(platform, out.get(), err.get()), 0) << readBack(err.get()) << cups_->logTail();
+    ASSERT_THAT(run("lpstat -v Vorn_Printer_MTX-R410 2>&1"), HasSubstr("socket://"));
+    const std::string filter = layout.cupsFilterFolder + "/rastertomtxr410";
+    const std::string jpegFilter = layout.cupsFilterFolder + "/mtxr410-jpegtojfif";
+    const std::string ppd = layout.ppdFolder + "/mtx-r410.ppd";
+    ASSERT_TRUE(fs::exists(filter));
+    ASSERT_TRUE(fs::exists(jpegFilter));
+    ASSERT_TRUE(fs::exists(ppd));
+
+    Stream removed(std::tmpfile(), &std::fclose);
+    EXPECT_EQ(varaset::uninstallUnattended(platform, removed.get(), err.get()), 0) << readBack(err.get());
+    EXPECT_EQ(readBack(removed.get()), "Impressora removida: Vorn_Printer_MTX-R410\nArquivo removido: " + filter +
+                                           "\nArquivo removido: " + jpegFilter + "\nArquivo removido: " + ppd +
+                                           "\nDriver removido com sucesso!\n");
+    EXPECT_THAT(run("lpstat -v 2>&1"), Not(HasSubstr("Vorn_Printer_MTX-R410")));
+    EXPECT_THAT(run("lp -d Vorn_Printer_MTX-R410 /etc/hostname 2>&1"), Not(HasSubstr("request id")));
+    EXPECT_FALSE(fs::exists(filter));
+    EXPECT_FALSE(fs::exists(jpegFilter));
+    EXPECT_FALSE(fs::exists(ppd));
+
+    Stream again(std::tmpfile(), &std::fclose);
+    EXPECT_EQ(varaset::uninstallUnattended(platform, again.get(), err.get()), 0);
+    EXPECT_EQ(readBack(again.get()), "Nada a remover: o driver não está instalado.\n");
+}
+
+// The JPEGs cameras, phones and image editors write: baseline and progressive, grey and
+// colour, with an EXIF orientation, and without any APPn segment (which CUPS's picture
+// filters could not open, so that the job stopped at the driver); each prints its dark
+// square at its size.
+TEST_F(CupsEndToEnd, CommonJpegsPrint) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    Stream out(std::tmpfile(), &std::fclose);
+    Stream err(std::tmpfile(), &std::fclose);
+    ASSERT_EQ(varaset::installUnattended(platform, out.get(), err.get()), 0) << readBack(err.get()) << cups_->logTail();
+
+    struct Case {
+        const char *name;
+        int channels;
+        ostrel::test::JpegOptions options;
+        bool bare;  // no APPn segment
+    };
+    const std::vector<Case> cases{
+        {"baseline grey", 1, {95, false, 0}, false},
+        {"baseline colour", 3, {95, false, 0}, false},
+        {"progressive grey", 1, {95, true, 0}, false},
+        {"progressive colour", 3, {90, true, 0}, false},
+        {"progressive colour with EXIF orientation", 3, {85, true, 1}, false},
+        {"progressive colour without an APP segment", 3, {85, true, 0}, true},
+        {"progressive grey without an APP segment", 1, {90, true, 0}, true},
+        {"baseline colour without an APP segment", 3, {90, false, 0}, true},
+    };
+    std::size_t pages = 0;
+    for (const Case &c : cases) {
+        // White, with a black square in its middle third.
+        ostrel::test::Pixels pixels(300, 150, c.channels, 255);
+        for (int y = 50; y < 100; ++y) {
+            for (int x = 100; x < 200; ++x) std::fill_n(pixels.at(x, y), c.channels, 0);
+        }
+        const std::string jpeg = folder_ + "/picture-" + std::to_string(pages) + ".jpg";
+        const std::vector<std::uint8_t> bytes = ostrel::test::jpegBytes(pixels, c.options);
+        ostrel::test::writeFile(jpeg, c.bare ? ostrel::test::withoutLeadingAppSegments(bytes) : bytes);
+        ASSERT_THAT(run("lp -d Vorn_Printer_MTX-R410 -o ppi=203 '" + jpeg + "'"), HasSubstr("request id")) << c.name;
+        const std::string printed = printer_.waitForPage(++pages, std::chrono::seconds(60));
+        ASSERT_FALSE(printed.empty()) << c.name << "\n" << run("lpstat -l -o 2>&1") << cups_->logTail();
+        const BlackBox box = blackBox(vp::test::readPng(printed));
+        EXPECT_NEAR(box.width(), 100, 2) << c.name << " in " << printed;
+        EXPECT_NEAR(box.height(), 50, 2) << c.name << " in " << printed;
+    }
+
+    // A damaged picture: its job stops with the reason, and the next job prints.
+    const std::string damaged = folder_ + "/damaged.jpg";
+    ostrel::test::writeFile(damaged, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01});
+    ASSERT_THAT(run("lp -d Vorn_Printer_MTX-R410 '" + damaged + "'"), HasSubstr("request id"));
+    ostrel::test::Pixels black(40, 40, 1, 0);
+    const std::string next = folder_ + "/next.jpg";
+    ostrel::test::writeFile(next, ostrel::test::jpegBytes(black, {95, true, 0}));
+    ASSERT_THAT(run("lp -d Vorn_Printer_MTX-R410 '" + next + "'"), HasSubstr("request id"));
+    EXPECT_FALSE(printer_.waitForPage(++pages, std::chrono::seconds(60)).empty()) << cups_->logTail();
+    std::ifstream log(folder_ + "/cups/logs/error_log");
+    const std::string logText(std::istreambuf_iterator<char>(log), {});
+    EXPECT_THAT(logText, HasSubstr("] the JPEG picture cannot be read: ")) << cups_->logTail();
+}
+
+// The documents the README prints with lp, with its options: each comes out as a receipt.
+TEST_F(CupsEndToEnd, TheReadmesExampleDocumentsPrint) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    Stream out(std::tmpfile(), &std::fclose);
+    Stream err(std::tmpfile(), &std::fclose);
+    ASSERT_EQ(varaset::installUnattended(platform, out.get(), err.get()), 0) << readBack(err.get()) << cups_->logTail();
+    struct Case {
+        const char *document;
+        const char *options;
+        int minimumHeight;  // dots of print at least
+    };
+    const std::vector<Case> cases{
+        {"receipt.pdf", "", 400},
+        {"photo.jpg", "", 200},
+        {"dark-photo.jpg", "-o MtxBrightness=Lighter", 200},
+        {"logo.png", "-o ppi=203 -o MtxDithering=Ordered", 20},
+    };
+    std::size_t pages = 0;
+    for (const Case &c : cases) {
+        const std::string path = std::string(MTX_EXAMPLES) + "/" + c.document;
+        ASSERT_THAT(run("lp -d Vorn_Printer_MTX-R410 " + std::string(c.options) + " '" + path + "'"),
+                    HasSubstr("request id"))
+            << c.document;
+        const std::string printed = printer_.waitForPage(++pages, std::chrono::seconds(90));
+        ASSERT_FALSE(printed.empty()) << c.document << "\n" << cups_->logTail();
+        const BlackBox box = blackBox(vp::test::readPng(printed));
+        EXPECT_GE(box.height(), c.minimumHeight) << c.document << " in " << printed;
+        EXPECT_GE(box.width(), 100) << c.document << " in " << printed;
+    }
+}
+
+// No scheduler where libcups looks (a loopback port nothing listens on): the real
+// installation says so and how to start CUPS, and puts nothing in place.
+TEST(CupsNotRunning, InstallSaysSoAndHowToStartCupsAndInstallsNothing) {
+    const int port = ostrel::test::freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string server = "127.0.0.1:" + std::to_string(port);
+    ::setenv("CUPS_SERVER", server.c_str(), 1);
+    cupsSetServer(server.c_str());
+    const std::string folder = (fs::path(testing::TempDir()) / "no-cups").lexically_normal().string();
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = folder + "/filter";
+    layout.ppdFolder = folder + "/ppd";
+    layout.udevRulesFolder = folder + "/rules.d";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{"127.0.0.1"});
+    Stream out(std::tmpfile(), &std::fclose);
+    Stream err(std::tmpfile(), &std::fclose);
+
+    EXPECT_EQ(varaset::installUnattended(platform, out.get(), err.get()), 1);
+
+    EXPECT_EQ(readBack(err.get()), "Erro na Instalação: O CUPS não está em execução: inicie-o com \"systemctl start "
+                                   "cups\" (ou \"service cups start\") e tente de novo.\n");
+    EXPECT_FALSE(fs::exists(layout.cupsFilterFolder + "/rastertomtxr410"));
+    EXPECT_FALSE(fs::exists(layout.ppdFolder + "/mtx-r410.ppd"));
 }
 
 }  // namespace

@@ -662,6 +662,8 @@ TEST(DriverPpd, PassesCupstestppdWithTheFilterInstalled) {
     std::filesystem::create_directories(root + "/usr/lib/cups/filter");
     std::filesystem::copy_file(MTX_FILTER, root + "/usr/lib/cups/filter/rastertomtxr410",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(MTX_JPEG_FILTER, root + "/usr/lib/cups/filter/mtxr410-jpegtojfif",
+                               std::filesystem::copy_options::overwrite_existing);
     const std::string command = "cupstestppd -R '" + root + "' '" + MTX_PPD + "' > '" + root + "/result' 2>&1";
     const int status = std::system(command.c_str());
     const Bytes result = readAll(root + "/result");

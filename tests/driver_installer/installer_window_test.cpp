@@ -1,6 +1,7 @@
 // The driver installer's window on the offscreen platform, driven with QTest, over the
 // Linux steps with stub tools: small scripts that record their arguments and end with
 // the codes a test chooses.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,7 +31,9 @@
 
 #include "instalador.h"
 #include "installation.h"
+#include "linux/driver_removal.h"
 #include "linux/linux_driver_platform.h"
+#include "loopback_port.h"
 
 namespace varaset {
 namespace {
@@ -70,7 +74,7 @@ public:
         fs::create_directories(root_ / "Driver");
         fs::create_directories(root_ / "bin");
         for (const char *name : {LinuxDriverPlatform::kPpdName, LinuxDriverPlatform::kFilterName,
-                                 LinuxDriverPlatform::kUdevRuleName}) {
+                                 LinuxDriverPlatform::kJpegFilterName, LinuxDriverPlatform::kUdevRuleName}) {
             std::ofstream(root_ / "Driver" / name) << name << "\n";
         }
         for (const char *tool : {"install", "udevadm", "lpadmin"}) addTool(tool);
@@ -121,8 +125,18 @@ public:
 
     std::string usbUri = "usb://Vorn/MTX-R410?serial=0001";
     bool hasDefault = false;
+    bool schedulerRunning = true;
+    bool queueExists = true;
     PrintSystem printSystem() {
-        return {[this] { return usbUri; }, [this] { return hasDefault; }};
+        return {[this] { return usbUri; }, [this] { return hasDefault; }, [this] { return schedulerRunning; },
+                [this](const std::string &name) { return queueExists && name == LinuxDriverPlatform::kQueueName; }};
+    }
+    // A file as the installation leaves it in one of the target folders.
+    std::string plant(const std::string &folderName, const std::string &name) const {
+        fs::create_directories(root_ / folderName);
+        const fs::path path = root_ / folderName / name;
+        std::ofstream(path) << name << "\n";
+        return path.string();
     }
 
 private:
@@ -211,6 +225,8 @@ TEST(DriverInstallerWindow, UsbInstallRunsPortDriverAndQueueInOrderAndEnds) {
                             "udevadm trigger --action=add --subsystem-match=usb --attr-match=idVendor=0483 --attr-match=idProduct=57[24]0",
                             "install -D -m 0755 " + system.driverFile("rastertomtxr410") + " " +
                                 system.folder("filter") + "/rastertomtxr410",
+                            "install -D -m 0755 " + system.driverFile("mtxr410-jpegtojfif") + " " +
+                                system.folder("filter") + "/mtxr410-jpegtojfif",
                             "install -D -m 0644 " + system.driverFile("mtx-r410.ppd") + " " + system.folder("ppd") +
                                 "/mtx-r410.ppd",
                             usbQueueCall(system, system.usbUri), "lpadmin -d Vorn_Printer_MTX-R410"));
@@ -235,9 +251,10 @@ TEST(DriverInstallerWindow, ANetworkPrinterNeedsNoUdevAndPrintsOverPort9100) {
     window.accept();
     EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída"));
     const std::vector<std::string> calls = system.calls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 5u);
     EXPECT_THAT(calls[0], HasSubstr("/rastertomtxr410"));
-    EXPECT_EQ(calls[2], usbQueueCall(system, "socket://192.0.2.7:9100/?snmp=false"));
+    EXPECT_THAT(calls[1], HasSubstr("/mtxr410-jpegtojfif"));
+    EXPECT_EQ(calls[3], usbQueueCall(system, "socket://192.0.2.7:9100/?snmp=false"));
 }
 
 struct StepFailure {
@@ -254,9 +271,10 @@ TEST(DriverInstallerWindow, EachStepsFailureShowsItsTextStopsTheRunAndAllowsARet
         {"udev reload", "udevadm", {2}, "Não foi possível criar a porta de impressão (USB).", 2},
         {"udev trigger", "udevadm", {0, 1}, "Não foi possível criar a porta de impressão (USB).", 3},
         {"filter copy", "install", {0, 7}, "Falha ao instalar o driver. Código: 7", 4},
-        {"PPD copy", "install", {0, 0, 1}, "Falha ao instalar o driver. Código: 1", 5},
-        {"queue", "lpadmin", {1}, "Não foi possível criar a impressora no Linux.", 6},
-        {"default", "lpadmin", {0, 4}, "Não foi possível criar a impressora no Linux.", 7},
+        {"JPEG pre-filter copy", "install", {0, 0, 5}, "Falha ao instalar o driver. Código: 5", 5},
+        {"PPD copy", "install", {0, 0, 0, 1}, "Falha ao instalar o driver. Código: 1", 6},
+        {"queue", "lpadmin", {1}, "Não foi possível criar a impressora no Linux.", 7},
+        {"default", "lpadmin", {0, 4}, "Não foi possível criar a impressora no Linux.", 8},
     };
     for (const StepFailure &failure : failures) {
         StubSystem system;
@@ -275,18 +293,18 @@ TEST(DriverInstallerWindow, EachStepsFailureShowsItsTextStopsTheRunAndAllowsARet
         system.setCodes(failure.tool, {0});
         system.clearCalls();
         EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída")) << failure.name;
-        EXPECT_EQ(system.calls().size(), 7u) << failure.name;
+        EXPECT_EQ(system.calls().size(), 8u) << failure.name;
         EXPECT_FALSE(window.form->isVisible()) << failure.name;
     }
 }
 
 TEST(DriverInstallerWindow, TheDriverToolsCode3CountsAsSuccess) {
     StubSystem system;
-    system.setCodes("install", {0, 3, 3});
+    system.setCodes("install", {0, 3, 3, 3});
     Window window(system);
     window.accept();
     EXPECT_EQ(window.pressInstall().title, QStringLiteral("Instalação Concluída"));
-    EXPECT_EQ(system.calls().size(), 7u);
+    EXPECT_EQ(system.calls().size(), 8u);
 }
 
 TEST(DriverInstallerWindow, MissingFilesAndToolsFailBeforeAnythingRuns) {
@@ -301,6 +319,10 @@ TEST(DriverInstallerWindow, MissingFilesAndToolsFailBeforeAnythingRuns) {
         {"filter", [](StubSystem &s) { s.removeDriverFile("rastertomtxr410"); },
          [](const StubSystem &s) {
              return "Arquivo do driver não encontrado:\r\n" + s.driverFile("rastertomtxr410");
+         }},
+        {"JPEG pre-filter", [](StubSystem &s) { s.removeDriverFile("mtxr410-jpegtojfif"); },
+         [](const StubSystem &s) {
+             return "Arquivo do driver não encontrado:\r\n" + s.driverFile("mtxr410-jpegtojfif");
          }},
         {"install", [](StubSystem &s) { s.removeTool("install"); },
          [](const StubSystem &) { return std::string("install não encontrado no Linux."); }},
@@ -332,7 +354,7 @@ TEST(DriverInstallerWindow, AQueueToolThatCannotStartIsShownAsTheError) {
     const Dialog dialog = window.pressInstall();
     EXPECT_EQ(dialog.title, QStringLiteral("Erro na Instalação"));
     EXPECT_THAT(dialog.text.toStdString(), HasSubstr("Não foi possível iniciar " + system.folder("bin") + "/lpadmin"));
-    EXPECT_EQ(system.calls().size(), 5u);
+    EXPECT_EQ(system.calls().size(), 6u);
 }
 
 TEST(DriverInstallerWindow, NoPrinterOnUsbStopsBeforeTheQueue) {
@@ -343,7 +365,7 @@ TEST(DriverInstallerWindow, NoPrinterOnUsbStopsBeforeTheQueue) {
     const Dialog dialog = window.pressInstall();
     EXPECT_EQ(dialog.title, QStringLiteral("Erro na Instalação"));
     EXPECT_THAT(dialog.text.toStdString(), HasSubstr("Impressora MTX-R410 não encontrada na USB"));
-    EXPECT_EQ(system.calls().size(), 5u);
+    EXPECT_EQ(system.calls().size(), 6u);
 }
 
 TEST(DriverInstallerWindow, CancelAsksAndNoLeavesTheWindowAsItWas) {
@@ -426,6 +448,100 @@ TEST(DriverInstallerUnattended, PrintsTheOutcomeAndFailsWithStatus1) {
     }
 }
 
+// Without the scheduler lpadmin could only fail after the driver went in: the check
+// comes first, names the cause and how to start CUPS, and nothing runs.
+TEST(DriverInstallerUnattended, WithoutTheCupsSchedulerItSaysHowToStartItAndRunsNothing) {
+    const std::string stopped =
+        "O CUPS não está em execução: inicie-o com \"systemctl start cups\" (ou \"service cups start\") e tente de "
+        "novo.";
+    for (const Connection &connection : {Connection{}, Connection{"192.168.1.87"}}) {
+        StubSystem system;
+        system.schedulerRunning = false;
+        const LinuxDriverPlatform platform(system.layout(), connection, system.printSystem());
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+        EXPECT_EQ(installUnattended(platform, out.get(), err.get()), 1);
+        EXPECT_EQ(readBack(err.get()), "Erro na Instalação: " + stopped + "\n");
+        EXPECT_THAT(system.calls(), IsEmpty());
+
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> removalErr(std::tmpfile(), &std::fclose);
+        const std::string filter = system.plant("filter", LinuxDriverPlatform::kFilterName);
+        EXPECT_EQ(uninstallUnattended(platform, out.get(), removalErr.get()), 1);
+        EXPECT_EQ(readBack(removalErr.get()), "Erro na Remoção: " + stopped + "\n");
+        EXPECT_TRUE(fs::exists(filter)) << "removed without the queue's removal";
+        EXPECT_THAT(system.calls(), IsEmpty());
+    }
+}
+
+TEST(DriverInstallerRemoval, RemovesTheQueueTheFilesAndTheUdevRuleThenReloadsUdev) {
+    StubSystem system;
+    const std::vector<std::string> files{system.plant("filter", LinuxDriverPlatform::kFilterName),
+                                         system.plant("filter", LinuxDriverPlatform::kJpegFilterName),
+                                         system.plant("ppd", LinuxDriverPlatform::kPpdName),
+                                         system.plant("rules.d", LinuxDriverPlatform::kUdevRuleName)};
+    const LinuxDriverPlatform platform(system.layout(), Connection{}, system.printSystem());
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+
+    EXPECT_EQ(uninstallUnattended(platform, out.get(), err.get()), 0);
+
+    EXPECT_EQ(readBack(out.get()), "Impressora removida: Vorn_Printer_MTX-R410\nArquivo removido: " + files[0] +
+                                       "\nArquivo removido: " + files[1] + "\nArquivo removido: " + files[2] +
+                                       "\nArquivo removido: " + files[3] + "\nDriver removido com sucesso!\n");
+    EXPECT_EQ(readBack(err.get()), "");
+    EXPECT_THAT(system.calls(), ElementsAre("lpadmin -x Vorn_Printer_MTX-R410", "udevadm control --reload"));
+    for (const std::string &file : files) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_FALSE(fs::exists(system.folder("ppd"))) << "the PPD's folder, empty, stays";
+}
+
+// What is already gone counts as removed: a second run, or one after an installation
+// that stopped half-way, ends well and touches only what is there.
+TEST(DriverInstallerRemoval, WhatIsNotThereCountsAsRemoved) {
+    struct Case {
+        const char *name;
+        bool queueExists;
+        std::vector<std::string> plantedFolders;
+        std::vector<std::string> calls;
+        std::string lastLine;
+    };
+    const std::vector<Case> cases{
+        {"nothing installed", false, {}, {}, "Nada a remover: o driver não está instalado."},
+        {"queue only", true, {}, {"lpadmin -x Vorn_Printer_MTX-R410"}, "Driver removido com sucesso!"},
+        {"network install: no udev rule", false, {"filter", "ppd"}, {}, "Driver removido com sucesso!"},
+    };
+    for (const Case &c : cases) {
+        StubSystem system;
+        system.queueExists = c.queueExists;
+        const std::vector<std::pair<std::string, const char *>> names{{"filter", LinuxDriverPlatform::kFilterName},
+                                                                       {"ppd", LinuxDriverPlatform::kPpdName}};
+        for (const auto &[folder, name] : names) {
+            if (std::find(c.plantedFolders.begin(), c.plantedFolders.end(), folder) != c.plantedFolders.end()) {
+                system.plant(folder, name);
+            }
+        }
+        const LinuxDriverPlatform platform(system.layout(), Connection{}, system.printSystem());
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+        EXPECT_EQ(uninstallUnattended(platform, out.get(), err.get()), 0) << c.name;
+        EXPECT_THAT(readBack(out.get()), HasSubstr(c.lastLine + "\n")) << c.name;
+        EXPECT_EQ(system.calls(), c.calls) << c.name;
+    }
+}
+
+TEST(DriverInstallerRemoval, AQueueThatStaysStopsTheRemovalBeforeTheFiles) {
+    StubSystem system;
+    system.setCodes("lpadmin", {1});
+    const std::string filter = system.plant("filter", LinuxDriverPlatform::kFilterName);
+    const LinuxDriverPlatform platform(system.layout(), Connection{}, system.printSystem());
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> err(std::tmpfile(), &std::fclose);
+
+    EXPECT_EQ(uninstallUnattended(platform, out.get(), err.get()), 1);
+    EXPECT_EQ(readBack(err.get()), "Erro na Remoção: Não foi possível remover a impressora Vorn_Printer_MTX-R410 do "
+                                   "Linux.\n");
+    EXPECT_TRUE(fs::exists(filter));
+}
+
 TEST(DriverInstallerProgram, HelpNamesTheOptionsAndABadAddressStopsBeforeAnything) {
     const std::string help = std::string("'") + VARASET + "' --help 2>&1";
     std::string output;
@@ -436,11 +552,55 @@ TEST(DriverInstallerProgram, HelpNamesTheOptionsAndABadAddressStopsBeforeAnythin
     }
     EXPECT_THAT(output, HasSubstr("--network <HOST>"));
     EXPECT_THAT(output, HasSubstr("--unattended"));
+    EXPECT_THAT(output, HasSubstr("--uninstall"));
 
     const std::string bad = std::string("'") + VARASET + "' --unattended --network 'host/x -o y' > /dev/null 2>&1";
     const int status = std::system(bad.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// The command of a shop's set-up without a scheduler, as the program runs it: the install
+// and the removal name the stopped CUPS and how to start it, end with status 1, and leave
+// the system's driver folders as they were. Those folders are empty ones of this test's
+// own mount namespace, so that nothing of the machine's could be touched.
+TEST(DriverInstallerProgram, WithoutCupsTheInstallAndTheRemovalSaySoAndTouchNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for the program's own checks and the test's mounts";
+    std::vector<std::string> folders;
+    for (const char *folder : {"/usr/lib/cups/filter", "/usr/share/ppd", "/etc/udev/rules.d"}) {
+        if (!fs::is_directory(folder)) continue;
+        ASSERT_EQ(::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755"), 0) << folder;
+        folders.emplace_back(folder);
+    }
+    ASSERT_FALSE(folders.empty());
+    const std::string planted = folders.front() + "/" + LinuxDriverPlatform::kFilterName;
+    std::ofstream(planted) << "installed before\n";
+    const int port = ostrel::test::freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string output = (fs::path(testing::TempDir()) / "varaset-no-cups").lexically_normal().string();
+    struct Case {
+        const char *arguments;
+        const char *heading;
+    };
+    for (const Case &c : {Case{"--unattended --network 127.0.0.1", "Erro na Instalação"},
+                          Case{"--uninstall", "Erro na Remoção"}}) {
+        const std::string command = "CUPS_SERVER=127.0.0.1:" + std::to_string(port) + " '" + VARASET + "' " +
+                                    c.arguments + " > '" + output + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(output);
+        const std::string said(std::istreambuf_iterator<char>(in), {});
+        ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.arguments;
+        EXPECT_EQ(said, std::string(c.heading) +
+                            ": O CUPS não está em execução: inicie-o com \"systemctl start cups\" (ou \"service cups "
+                            "start\") e tente de novo.\n")
+            << c.arguments;
+    }
+    std::vector<std::string> left;
+    for (const std::string &folder : folders) {
+        for (const auto &entry : fs::recursive_directory_iterator(folder)) left.push_back(entry.path().string());
+    }
+    EXPECT_THAT(left, ElementsAre(planted));
 }
 
 // Started by a user, the program runs itself through pkexec with its own arguments; when

@@ -68,8 +68,8 @@ for build in "$@"; do
     expect_entry "$dev" "-rw-r--r-- ./usr/lib/$multiarch/cmake/Ostrel/$file"
   done
   # The API reference's man pages: each function's page a link to its family's page.
-  expect_entry "$dev" "-rw-r--r-- ./usr/share/man/man3/session_port_dispatch_and_error_state.3.gz"
-  expect_entry "$dev" "lrwxrwxrwx ./usr/share/man/man3/OpenPort.3.gz -> session_port_dispatch_and_error_state.3.gz"
+  expect_entry "$dev" "-rw-r--r-- ./usr/share/man/man3/ostrel_session.3.gz"
+  expect_entry "$dev" "lrwxrwxrwx ./usr/share/man/man3/OpenPort.3.gz -> ostrel_session.3.gz"
   grep -qx 'prefix=/usr' "$lib/pkgconfig/ostrel.pc" || fail "the packaged ostrel.pc does not name the prefix /usr"
   dpkg-deb -f "$dev" Depends | grep -q "libostrel${soname#libOstrel.so.} (= $version)" ||
     fail "$(basename "$dev") does not depend on its runtime package"
@@ -134,7 +134,9 @@ for build in "$@"; do
     expect_entry "$driver" "-rwxr-xr-x ./usr/lib/mtx-r410-driver-installer/Varaset"
     expect_entry "$driver" "lrwxrwxrwx ./usr/bin/Varaset -> ../lib/mtx-r410-driver-installer/Varaset"
     # The Driver folder beside the program holds what its steps install.
-    expect_entry "$driver" "-rwxr-xr-x ./usr/lib/mtx-r410-driver-installer/Driver/rastertomtxr410"
+    for filter in rastertomtxr410 mtxr410-jpegtojfif; do
+      expect_entry "$driver" "-rwxr-xr-x ./usr/lib/mtx-r410-driver-installer/Driver/$filter"
+    done
     for file in mtx-r410.ppd 70-mtx-r410.rules; do
       expect_entry "$driver" "-rw-r--r-- ./usr/lib/mtx-r410-driver-installer/Driver/$file"
     done

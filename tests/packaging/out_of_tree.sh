@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs a build tree of the SDK into a staging prefix and builds the application example
-# (examples/application) outside the source tree twice: with the compiler and
-# `pkg-config --cflags --libs ostrel`, and as a CMake project with find_package(Ostrel)
-# after the staged tree has been moved (the CMake package is relocatable). Both programs
-# then print a ticket on the virtual printer, which must render it.
+# Builds the application example (examples/application) against the build tree itself, as
+# the README shows before anything is installed (the header from sdk/include, the library
+# from the tree's sdk folder, which the program keeps as its run path); then installs the
+# tree into a staging prefix and builds it outside the source tree twice: with the compiler
+# and `pkg-config --cflags --libs ostrel`, and as a CMake project with find_package(Ostrel)
+# after the staged tree has been moved (the CMake package is relocatable). The three
+# programs then print a ticket on the virtual printer, which must render it.
 #
 # out_of_tree.sh --build DIR --stage DIR --printer PROGRAM
 #                [--toolchain FILE] [--cflags FLAGS] [--run-with COMMAND]
@@ -28,6 +30,7 @@ while [ $# -gt 0 ]; do
   shift 2
 done
 [ -n "$build" ] && [ -n "$stage" ] && [ -n "$printer" ] || { echo "out_of_tree: --build, --stage and --printer are needed" >&2; exit 2; }
+build="$(cd "$build" && pwd)"
 
 fail() { echo "out_of_tree: $*" >&2; exit 1; }
 
@@ -45,6 +48,11 @@ lib="$stage/$libdir"
 [ "$(readlink "$lib/$soname")" = "libOstrel.so.$version" ] || fail "$lib/$soname is not the SONAME link"
 [ "$(readlink "$lib/libOstrel.so")" = "$soname" ] || fail "$lib/libOstrel.so is not the link-time name"
 readelf -d "$lib/libOstrel.so.$version" | grep -qF "Library soname: [$soname]" || fail "the library's SONAME is not $soname"
+
+# Against the build tree, before any install.
+# shellcheck disable=SC2086 # flags are words
+cc $cflags -std=c99 -pedantic -Wall -Wextra -Werror "$root/examples/application/ticket.c" -I"$root/sdk/include" \
+  -L"$build/sdk" -Wl,-rpath,"$build/sdk" -lOstrel -o "$work/ticket-build-tree"
 
 # With pkg-config, from this word size's pkg-config folder only.
 flags="$(PKG_CONFIG_LIBDIR="$lib/pkgconfig" pkg-config --cflags --libs ostrel)"
@@ -87,20 +95,22 @@ start_printer() {
 start_printer
 
 run() {
-  local program="$1" answer
+  local library_path="$1" program="$2" answer
   # shellcheck disable=SC2086 # the command's words
-  answer="$(LD_LIBRARY_PATH="$lib" $run_with "$program" "$address")" || fail "$(basename "$program") failed"
+  answer="$(env ${library_path:+LD_LIBRARY_PATH="$library_path"} $run_with "$program" "$address")" ||
+    fail "$(basename "$program") failed"
   grep -qx 'ticket: printed; paper present' <<<"$answer" || fail "$(basename "$program") answered: $answer"
 }
-run "$work/ticket-pkg-config"
-run "$work/cmake/ticket"
+run "" "$work/ticket-build-tree"
+run "$lib" "$work/ticket-pkg-config"
+run "$lib" "$work/cmake/ticket"
 
 kill -TERM "$printer_pid"
 wait "$printer_pid" || true
 printer_pid=""
 receipts="$(grep -c '^receipt: ' "$work/printer.log" || true)"
-[ "$receipts" = 2 ] || { cat "$work/printer.log" >&2; fail "the printer rendered $receipts receipts, not 2"; }
-for transcript in "$output"/receipt-000[12].txt; do
+[ "$receipts" = 3 ] || { cat "$work/printer.log" >&2; fail "the printer rendered $receipts receipts, not 3"; }
+for transcript in "$output"/receipt-000[123].txt; do
   grep -q 'Ticket 0042' "$transcript" || fail "$transcript lacks the ticket's text"
 done
-echo "out_of_tree: pkg-config and CMake applications built against $stage.moved and printed"
+echo "out_of_tree: an application built against $build, pkg-config and CMake ones against $stage.moved, printed"

@@ -1,9 +1,20 @@
+#include <algorithm>
 #include "picture_files.h"
 
 #include <cstdio>
 #include <stdexcept>
 
 namespace ostrel::test {
+
+std::vector<std::uint8_t> withoutLeadingAppSegments(const std::vector<std::uint8_t> &jpeg) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] >= 0xE0 && jpeg[at + 1] <= 0xEF) {
+        at += 2 + (static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    }
+    std::vector<std::uint8_t> out = jpeg;
+    out.erase(out.begin() + 2, out.begin() + static_cast<std::ptrdiff_t>(std::min(at, jpeg.size())));
+    return out;
+}
 
 std::vector<std::uint8_t> exifWithOrientation(int orientation, bool littleEndian) {
     auto u16 = [&](std::vector<std::uint8_t> &v, unsigned value) {

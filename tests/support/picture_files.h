@@ -37,6 +37,10 @@ struct JpegOptions {
 // Grey (1 channel) or RGB (3 channels) pixels.
 std::vector<std::uint8_t> jpegBytes(const Pixels &pixels, JpegOptions options = {});
 
+// `jpeg` without the APPn segments (JFIF, EXIF, ...) that follow its start marker, as an
+// encoder that writes none, or `jpegtran -copy none`, leaves a picture.
+std::vector<std::uint8_t> withoutLeadingAppSegments(const std::vector<std::uint8_t> &jpeg);
+
 // The APP1 segment data of an EXIF block holding only an orientation tag.
 std::vector<std::uint8_t> exifWithOrientation(int orientation, bool littleEndian = true);
 

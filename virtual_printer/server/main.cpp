@@ -34,7 +34,8 @@ Simulated state at start:
   --drawer-close-ms N     an opened drawer closes after N ms (default 3000; 0 never)
 Control (one command per line; "help" lists them):
   --control-socket PATH   also take control lines on this local socket
-  --no-stdin-control      do not read control lines from standard input
+  --no-stdin-control      do not read control lines from standard input (read only
+                          while it is a terminal with the printer in its foreground)
 )";
 
 vp::Server *runningServer = nullptr;
@@ -113,6 +114,9 @@ int main(int argc, char **argv) {
         sigaction(SIGTERM, &action, nullptr);
         sigaction(SIGINT, &action, nullptr);
         signal(SIGPIPE, SIG_IGN);
+        // A read of the terminal just after the shell put the printer in the background
+        // fails instead of stopping it.
+        signal(SIGTTIN, SIG_IGN);
         std::cout << "output folder: " << options.outputDir << std::endl;
         if (!server.tcpEndpoint().empty()) std::cout << "listening on " << server.tcpEndpoint() << std::endl;
         if (!server.httpEndpoint().empty()) std::cout << "web page on http://" << server.httpEndpoint() << "/" << std::endl;

@@ -21,6 +21,7 @@
 
 #include "server/control_protocol.h"
 #include "server/line_settings.h"
+#include "server/terminal_input.h"
 #include "server/web_server.h"
 #include "virtual_printer/output_folder.h"
 
@@ -28,6 +29,9 @@ namespace vp {
 namespace {
 
 constexpr std::size_t kMaxControlLine = 4096;
+// While standard input is the terminal of another job, how often to look whether the
+// printer has become the foreground job: `fg` sends a running job no signal.
+constexpr int kForegroundRecheckMs = 250;
 
 class Fd {
 public:
@@ -265,12 +269,21 @@ struct Server::Impl {
             if (client) clientAt = watch(client.get());
             else if (listener) listenAt = watch(listener.get());
             if (ptyMaster) ptyAt = watch(ptyMaster.get());
-            if (stdinOpen) stdinAt = watch(STDIN_FILENO);
+            bool recheckTerminal = false;
+            if (stdinOpen) {
+                switch (terminalInput(STDIN_FILENO)) {
+                    case TerminalInput::Read: stdinAt = watch(STDIN_FILENO); break;
+                    case TerminalInput::Later: recheckTerminal = true; break;
+                    case TerminalInput::Never: stdinOpen = false; break;
+                }
+            }
             if (controlListener) controlAt = watch(controlListener.get());
             const std::size_t firstControlClient = fds.size();
             for (const ControlClient &c : controlClients) watch(c.fd.get());
 
-            int ready = poll(fds.data(), fds.size(), pollTimeout());
+            int timeout = pollTimeout();
+            if (recheckTerminal && (timeout < 0 || timeout > kForegroundRecheckMs)) timeout = kForegroundRecheckMs;
+            int ready = poll(fds.data(), fds.size(), timeout);
             if (ready < 0) {
                 if (errno == EINTR) continue;
                 fail("poll");
@@ -291,7 +304,9 @@ struct Server::Impl {
             if (stdinAt && fds[*stdinAt].revents) {
                 char chunk[1024];
                 ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
-                if (n <= 0) {
+                if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EIO)) {
+                    // EIO: sent to the background since the look above (SIGTTIN ignored).
+                } else if (n <= 0) {
                     stdinOpen = false;
                 } else {
                     stdinBuffer.append(chunk, static_cast<std::size_t>(n));

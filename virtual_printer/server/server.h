@@ -27,6 +27,8 @@ struct ServerOptions {
     // A TCP connection on which nothing arrives this long is closed, so that a client
     // that went silent does not keep the printer from everyone else; zero for never.
     std::chrono::milliseconds idleTimeout{90000};
+    // Control lines from standard input, while it is a terminal and the printer its
+    // foreground job (terminal_input.h).
     bool controlOnStdin = true;
     std::string controlSocket;  // path of a local socket for control lines; empty for none
     PrinterOptions printer;

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "short_testbed.h"
+
 namespace ostrel::test {
 namespace {
 
@@ -181,7 +183,7 @@ struct FakeUsbPrinter::Impl {
     bool releaseRefused = false;
     int detachCount = 0;
 
-    Impl() : bed(umockdev_testbed_new()) {
+    Impl() : bed(newShortTestbed()) {
         // Only meaningful once a testbed exists.
         if (!umockdev_in_mock_environment()) {
             throw std::runtime_error("not running under umockdev-wrapper (LD_PRELOAD=libumockdev-preload.so.0)");
