@@ -237,14 +237,17 @@ FolderCopy copyTree(int source, const std::string &name, const std::string &into
     if (!into) return result;
     // The installed folder is made new; one there already is used only when it is the
     // administrator's alone, with nothing in it another user put there.
-    struct stat there {};
     if (asRoot && mkdirat(into.get(), name.c_str(), 0700) == 0) {
         const safe::Fd made(openat(into.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!made || fchmod(made.get(), safe::kFolderMode) != 0) return result;
-    } else if (asRoot && (errno != EEXIST || fstatat(into.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-                          !S_ISDIR(there.st_mode) || there.st_uid != 0 || (there.st_mode & 022) != 0)) {
-        result.refused = intoFolder + "/" + name;
-        return result;
+    } else if (asRoot) {
+        const safe::Fd there(errno == EEXIST ? openat(into.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+        struct stat info {};
+        if (!there || fstat(there.get(), &info) != 0 || info.st_uid != 0 || (info.st_mode & 022) != 0 ||
+            safe::othersCanChange(there.get())) {
+            result.refused = intoFolder + "/" + name;
+            return result;
+        }
     }
     // Opened once: the copy and every later step work in this folder, whatever is put at
     // its path meanwhile.

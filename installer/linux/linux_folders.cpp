@@ -28,7 +28,7 @@ std::string xdgDesktop(const std::string &configHome, const std::string &home) {
     const std::string file = configHome + "/user-dirs.dirs";
     if (geteuid() == 0) {
         struct stat info {};
-        if (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || safe::othersCanChange(info) ||
+        if (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || safe::othersCanChange(file) ||
             safe::folderOthersCanChange(configHome)) {
             return {};
         }

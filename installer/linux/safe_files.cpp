@@ -6,6 +6,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,12 +42,86 @@ mode_t installedMode(mode_t packageMode) {
     return mode & (packageMode | 0700);
 }
 
-bool othersCanChange(const struct stat &info) {
+namespace {
+
+// Whether an access ACL in the kernel's form (a version word, then a tag, permissions and
+// id for each entry) lets a user other than root and `self`, or a group other than root's,
+// write. Named entries and the owning group are bounded by the mask; a form not understood
+// counts as letting them.
+bool aclLetsOthersWrite(const std::string &acl, gid_t group, uid_t self) {
+    constexpr unsigned kVersion = 2, kUser = 0x02, kGroupObject = 0x04, kGroup = 0x08, kMask = 0x10, kWrite = 2;
+    auto byte = [&acl](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(acl[at])); };
+    auto word = [&byte](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
+    auto id = [&](std::size_t at) { return word(at) | word(at + 2) << 16; };
+    if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || id(0) != kVersion) return true;
+    unsigned mask = 7;
+    for (std::size_t at = 4; at < acl.size(); at += 8) {
+        if (word(at) == kMask) mask = word(at + 2);
+    }
+    for (std::size_t at = 4; at < acl.size(); at += 8) {
+        if ((word(at + 2) & mask & kWrite) == 0) continue;
+        const unsigned tag = word(at);
+        const unsigned who = id(at + 4);
+        if ((tag == kUser && who != 0 && who != self) || (tag == kGroupObject && group != 0) || (tag == kGroup && who != 0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The access ACL read through `get` (getxattr's shape): empty when there is none, nothing
+// when it cannot be read.
+template <typename Get>
+std::optional<std::string> accessAcl(Get get) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) return errno == ENODATA || errno == ENOTSUP ? std::optional<std::string>("") : std::nullopt;
+        std::string acl(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = get(acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            return acl;
+        }
+        // It grew between the two calls: ask again.
+        if (errno != ERANGE) return errno == ENODATA ? std::optional<std::string>("") : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+constexpr const char *kAccessAcl = "system.posix_acl_access";
+
+bool changeable(const struct stat &info, const std::optional<std::string> &acl) {
     const uid_t self = geteuid();
     if (info.st_uid != 0 && info.st_uid != self) return true;
-    const bool writable = (info.st_mode & S_IWOTH) != 0 || ((info.st_mode & S_IWGRP) != 0 && info.st_gid != 0);
+    const bool writable = (info.st_mode & S_IWOTH) != 0 || ((info.st_mode & S_IWGRP) != 0 && info.st_gid != 0) || !acl ||
+                          (!acl->empty() && aclLetsOthersWrite(*acl, info.st_gid, self));
     if (!writable) return false;
     return !(S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0 && info.st_uid == 0);
+}
+
+}  // namespace
+
+bool othersCanChange(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return true;
+    // A link has no ACL of its own.
+    if (S_ISLNK(info.st_mode)) return changeable(info, std::string());
+    return changeable(info, accessAcl([fd](char *buffer, std::size_t size) {
+                          const ssize_t got = fgetxattr(fd, kAccessAcl, buffer, size);
+                          if (got >= 0 || errno != EBADF) return got;
+                          // A descriptor opened with O_PATH reads its attributes through /proc.
+                          const std::string self = "/proc/self/fd/" + std::to_string(fd);
+                          return getxattr(self.c_str(), kAccessAcl, buffer, size);
+                      }));
+}
+
+bool othersCanChange(const std::string &path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return true;
+    if (S_ISLNK(info.st_mode)) return changeable(info, std::string());
+    return changeable(info, accessAcl([&path](char *buffer, std::size_t size) {
+                          return lgetxattr(path.c_str(), kAccessAcl, buffer, size);
+                      }));
 }
 
 namespace {
@@ -70,7 +145,7 @@ std::optional<std::string> firstChangeable(const std::string &path, int depth) {
     struct stat info {};
     if (lstat("/", &info) != 0) return std::string("/");
     for (const std::string &name : namesOf(path)) {
-        if (othersCanChange(info)) return reached;
+        if (othersCanChange(reached)) return reached;
         if (name == "..") {
             // The folder above what was reached, as the kernel resolves it.
             reached = reached == "/" ? "/" : reached.substr(0, std::max<std::size_t>(1, reached.find_last_of('/')));
@@ -80,7 +155,9 @@ std::optional<std::string> firstChangeable(const std::string &path, int depth) {
         const std::string next = reached == "/" ? "/" + name : reached + "/" + name;
         if (lstat(next.c_str(), &info) != 0) return errno == ENOENT ? std::nullopt : std::optional<std::string>(next);
         if (S_ISLNK(info.st_mode)) {
-            // The link stands in a folder no one else can change; where it leads counts.
+            // A link of another user's (one they made in a sticky folder) is theirs to point
+            // elsewhere; one of ours stands as it is, and where it leads counts.
+            if (info.st_uid != 0 && info.st_uid != geteuid()) return next;
             char target[4096];
             const ssize_t length = readlink(next.c_str(), target, sizeof target);
             if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) return next;
@@ -95,7 +172,7 @@ std::optional<std::string> firstChangeable(const std::string &path, int depth) {
         }
         reached = next;
     }
-    if (othersCanChange(info)) return reached;
+    if (othersCanChange(reached)) return reached;
     return std::nullopt;
 }
 

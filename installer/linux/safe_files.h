@@ -40,11 +40,14 @@ private:
 inline constexpr mode_t kFolderMode = 0755;
 mode_t installedMode(mode_t packageMode);
 
-// True when a user other than root and this process's own can change what the folder of
-// `info` holds: it belongs to such a user, or it is writable by its group (a group other
-// than root's) or by everyone, and is not a sticky folder of root's (like /tmp, where no one
-// renames or deletes another user's entries).
-bool othersCanChange(const struct stat &info);
+// True when a user other than root and this process's own can change the entry open as
+// `fd` (or at `path`, no link followed): it belongs to such a user, or its mode bits or an
+// access ACL let such a user or a group other than root's write to it, and it is not a
+// sticky folder of root's (like /tmp, where no one renames or deletes another user's
+// entries). With an ACL the group bits are only its mask, so the ACL itself decides; one
+// that cannot be read counts as letting others write.
+bool othersCanChange(int fd);
+bool othersCanChange(const std::string &path);
 
 // The first folder that decides what `path` names and that another user can change
 // (othersCanChange): `path` itself, each folder above it, and the folders a link on the

@@ -221,7 +221,7 @@ bool prepareStore(const std::string &path, bool write) {
     }
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return !write && errno == ENOENT;
-    if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || safe::othersCanChange(info)) return false;
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || safe::othersCanChange(path)) return false;
     return geteuid() != 0 || !safe::folderOthersCanChange(folder);
 }
 

@@ -19,6 +19,7 @@
 #include "engine_harness.h"
 #include "linux/linux_folders.h"
 #include "linux/linux_platform.h"
+#include "linux/safe_files.h"
 #include "linux/restart_queue.h"
 #include "linux/sqlite_registry.h"
 #include "staging.h"
@@ -33,6 +34,11 @@ const std::string kChangeable = "\" pode ser alterada por outros usuários";
 mode_t modeOf(const std::string &path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// An access ACL entry (setfacl -m) on `path`.
+void grant(const std::string &entry, const std::string &path) {
+    ASSERT_EQ(std::system(("setfacl -m '" + entry + "' '" + path + "'").c_str()), 0) << entry << " " << path;
 }
 
 class SwappedFolders : public ::testing::Test {
@@ -100,6 +106,13 @@ TEST_F(SwappedFolders, PackageInAFolderOthersCanChangeStopsTheRun) {
          },
          "MEDIUM"},
         {"sticky parent of root's", [](const std::string &, const std::string &parent) { chmod(parent.c_str(), 01777); }, ""},
+        // With an ACL the group bits are its mask: root:root 0775 says nothing of who writes.
+        {"parent writable by another user through its ACL",
+         [](const std::string &, const std::string &parent) { grant("u:nobody:rwx", parent); }, "PARENT"},
+        {"package folder writable by a group through its ACL",
+         [](const std::string &medium, const std::string &) { grant("g:nogroup:rwx", medium); }, "MEDIUM"},
+        {"ACL that lets another user read only",
+         [](const std::string &, const std::string &parent) { grant("u:nobody:rx", parent); }, ""},
     };
     for (const Case &c : cases) {
         Stage run("swapped-parent");
@@ -156,6 +169,49 @@ TEST_F(SwappedFolders, ProgramFolderIsOpenedOnlyWhenItHoldsTheRunningProgram) {
     }
 }
 
+// Every check of who can change a folder or file (the package and the folders above it,
+// the base and installed folders, the temporary folder, the registry store, user-dirs.dirs)
+// reads the access ACL: an entry that lets another user or group write counts, one that
+// only lets them read does not, and neither do root's own group and the owner.
+TEST_F(SwappedFolders, OthersCanChangeReadsTheAccessAcl) {
+    struct Case {
+        std::string acl;  // setfacl -m entries, "" for none
+        mode_t mode;
+        bool folder;
+        bool changeable;
+    };
+    const std::vector<Case> cases{
+        {"", 0755, true, false},
+        {"u:nobody:rwx", 0755, true, true},
+        {"u:nobody:rwx,m::r-x", 0755, true, false},
+        {"u:nobody:r-x", 0755, true, false},
+        {"g:nogroup:rwx", 0755, true, true},
+        {"g:root:rwx", 0755, true, false},
+        {"u:root:rwx", 0755, true, false},
+        {"u:nobody:rwx", 01777, true, false},
+        {"u:nobody:rw-", 0644, false, true},
+        {"g::rw-,g:root:rw-", 0644, false, false},
+    };
+    for (const Case &c : cases) {
+        const std::string path = stage.dir + "/acl-" + std::to_string(&c - cases.data());
+        if (c.folder) {
+            fs::create_directory(path);
+        } else {
+            std::ofstream{path};
+        }
+        chmod(path.c_str(), c.mode);
+        if (!c.acl.empty()) grant(c.acl, path);
+        const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(safe::othersCanChange(path), c.changeable) << c.acl << " " << std::oct << c.mode;
+        EXPECT_EQ(safe::othersCanChange(fd), c.changeable) << c.acl << " by descriptor";
+        close(fd);
+        if (c.folder) {
+            EXPECT_EQ(safe::folderOthersCanChange(path).has_value(), c.changeable) << c.acl;
+        }
+    }
+}
+
 // An installed folder that is there already is used only when it is root's alone; a base
 // folder that others can change (not sticky) is refused; each before anything is copied.
 TEST_F(SwappedFolders, InstalledPlaceOthersCanChangeIsNotAdopted) {
@@ -191,6 +247,18 @@ TEST_F(SwappedFolders, InstalledPlaceOthersCanChangeIsNotAdopted) {
              chmod(s.base().c_str(), 0777);
          },
          "BASE"},
+        {"base folder writable by another user through its ACL",
+         [](Stage &s) {
+             fs::create_directories(s.base());
+             grant("u:nobody:rwx", s.base());
+         },
+         "BASE"},
+        {"installed folder writable by another user through its ACL",
+         [](Stage &s) {
+             fs::create_directories(s.installed());
+             grant("u:nobody:rwx", s.installed());
+         },
+         "INSTALLED"},
     };
     for (const Case &c : cases) {
         Stage run("swapped-installed");
