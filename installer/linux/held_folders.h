@@ -1,10 +1,13 @@
 // The private folders the run made (the removal's copy of the installer goes into one),
 // each kept open from its making to its removal: the copy is written, started and deleted
-// through the descriptor, whatever is put at the folder's path meanwhile.
+// through the descriptor, whatever is put at the folder's path meanwhile. And the folders
+// the run opened to work beneath (the package's, the installed one), while they are open:
+// a program of theirs starts in the folder that was opened, and is found beneath it.
 #pragma once
 
 #include <fcntl.h>
 
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,8 +37,25 @@ public:
         return safe::Place{std::move(copy), path.substr(slash + 1)};
     }
 
+    // A folder open as `fd` (owned by the caller) at `path`, until it is let go.
+    void opened(const std::string &path, int fd) { opened_.emplace(path, fd); }
+    void closed(const std::string &path, int fd) {
+        for (auto [at, end] = opened_.equal_range(path); at != end; ++at) {
+            if (at->second == fd) {
+                opened_.erase(at);
+                return;
+            }
+        }
+    }
+    // The descriptor of the folder open at `path` the latest, or -1.
+    int openAt(const std::string &path) const {
+        const auto [first, end] = opened_.equal_range(path);
+        return first == end ? -1 : std::prev(end)->second;
+    }
+
 private:
     std::map<std::string, safe::Fd> folders_;
+    std::multimap<std::string, int> opened_;
 };
 
 }  // namespace installer

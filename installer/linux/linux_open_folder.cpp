@@ -11,11 +11,17 @@
 
 namespace installer {
 
-LinuxOpenFolder::LinuxOpenFolder(std::string path, const HeldFolders *held)
-    : path_(std::move(path)), folder_(safe::openFolder(path_)), held_(held) {}
+LinuxOpenFolder::LinuxOpenFolder(std::string path, HeldFolders *held)
+    : LinuxOpenFolder(path, safe::openFolder(path), held) {}
 
-LinuxOpenFolder::LinuxOpenFolder(std::string path, safe::Fd folder, const HeldFolders *held)
-    : path_(std::move(path)), folder_(std::move(folder)), held_(held) {}
+LinuxOpenFolder::LinuxOpenFolder(std::string path, safe::Fd folder, HeldFolders *held)
+    : path_(std::move(path)), folder_(std::move(folder)), held_(held) {
+    if (held_ != nullptr && folder_) held_->opened(path_, folder_.get());
+}
+
+LinuxOpenFolder::~LinuxOpenFolder() {
+    if (held_ != nullptr && folder_) held_->closed(path_, folder_.get());
+}
 
 bool LinuxOpenFolder::staysInside(const std::string &entry) {
     if (!folder_) return true;

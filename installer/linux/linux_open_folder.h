@@ -13,10 +13,14 @@ namespace installer {
 
 class LinuxOpenFolder final : public OpenFolder {
 public:
-    // `held`: the private folders a copy may go into through their descriptors.
-    explicit LinuxOpenFolder(std::string path, const HeldFolders *held = nullptr);
+    // `held`: the private folders a copy may go into through their descriptors; the folder
+    // is known to it while it is open, for the programs started in it.
+    explicit LinuxOpenFolder(std::string path, HeldFolders *held = nullptr);
     // The folder already open as `folder` (nothing held when it is not open).
-    LinuxOpenFolder(std::string path, safe::Fd folder, const HeldFolders *held = nullptr);
+    LinuxOpenFolder(std::string path, safe::Fd folder, HeldFolders *held = nullptr);
+    ~LinuxOpenFolder() override;
+    LinuxOpenFolder(const LinuxOpenFolder &) = delete;
+    LinuxOpenFolder &operator=(const LinuxOpenFolder &) = delete;
 
     const std::string &path() const override { return path_; }
     bool staysInside(const std::string &entry) override;
@@ -32,7 +36,7 @@ public:
 private:
     std::string path_;
     safe::Fd folder_;
-    const HeldFolders *held_;
+    HeldFolders *held_;
 };
 
 }  // namespace installer

@@ -70,13 +70,25 @@ std::optional<long> LinuxPrograms::start(const std::string &program, const std::
         if (!file) return std::nullopt;
         if (!pkexec) executable = "/proc/self/fd/" + std::to_string(file.get());
     }
+    // A folder the run opened is the one it starts in, whatever is at its path by now, and
+    // a program of it is found beneath it (relative: a script's own name leads to its folder).
+    // pkexec takes paths only.
+    const int opened = held_ != nullptr && !pkexec && !workFolder.empty() ? held_->openAt(workFolder) : -1;
+    const std::string inFolder = workFolder == "/" ? workFolder : workFolder + "/";
+    if (opened >= 0 && !place && program.size() > inFolder.size() && program.compare(0, inFolder.size(), inFolder) == 0) {
+        executable = "./" + program.substr(inFolder.size());
+    }
     std::vector<char *> argv;
     for (std::string &argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
+    if (opened >= 0) {
+        posix_spawn_file_actions_addfchdir_np(&actions, opened);
+    } else if (!workFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
+    }
     pid_t pid = 0;
     // glibc reports a program that cannot be executed as the spawn's own failure.
     const int result = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);

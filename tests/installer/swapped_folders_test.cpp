@@ -379,6 +379,27 @@ TEST_F(SwappedFolders, RemovalsCopyStartsFromTheFolderItWasWrittenTo) {
     EXPECT_TRUE(exists(folder + "/install"));
 }
 
+// A program of the package starts in the folder the run opened and is found beneath it: a
+// folder put at the package's path afterwards (another user's, exchanged with it while
+// the run goes on) is neither where it starts nor where its program comes from.
+TEST_F(SwappedFolders, PackagesProgramStartsFromTheFolderThatWasOpened) {
+    LinuxPlatform host(stagedInputs(stage));
+    Platform &platform = host.platform();
+    const std::unique_ptr<OpenFolder> package = platform.files.openFolder(stage.medium);
+    const std::string away = stage.medium + ".away";
+    ASSERT_EQ(rename(stage.medium.c_str(), away.c_str()), 0);
+    fs::create_directories(stage.medium + "/driver");
+    std::ofstream(stage.medium + "/driver/setup64.sh") << "#!/bin/sh\ntouch decoy.ran\n";
+    chmod((stage.medium + "/driver/setup64.sh").c_str(), 0755);
+    const std::optional<long> process =
+        platform.programs.start(stage.medium + "/driver/setup64.sh", {}, package->path(), true);
+    ASSERT_TRUE(process.has_value());
+    EXPECT_EQ(platform.programs.exitCode(*process), 0);
+    EXPECT_EQ(readFile(away + "/setup64.ran"), "setup64\n") << "the opened folder's program ran, in it";
+    EXPECT_FALSE(exists(stage.medium + "/decoy.ran")) << "the program put at its path ran";
+    EXPECT_FALSE(exists(stage.medium + "/setup64.ran"));
+}
+
 // Deletions recorded earlier and carried out later (the restart queue, a remnant's
 // pending deletions) go to the recorded path only: no link on the way, and only in
 // folders no other user can change.
