@@ -73,13 +73,28 @@ std::vector<std::string> namesIn(int folder) {
 // holds a descriptor.
 constexpr int kMaxDepth = 128;
 
+// Run as root, whether another user can change the entry `name` of `folder` (`info`, no
+// link followed): it is theirs, or they may write to it. A sticky folder inside a package
+// counts as well: others could add a file to it after the check.
+bool othersCanChangeEntry(int folder, const std::string &name, const struct stat &info) {
+    if (info.st_uid != 0 && info.st_uid != geteuid()) return true;
+    // A link's own mode means nothing; what it names is checked as an entry of its own.
+    if (S_ISLNK(info.st_mode)) return false;
+    if (S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0) return true;
+    const safe::Fd entry(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return !entry || safe::othersCanChange(entry.get());
+}
+
 // The tree checked whole before anything is written: the first link that leads out of
 // `top` or file with a second name, and the text of each link as it was checked (the copy
-// writes that text, never one read again).
+// writes that text, never one read again). Run as root, also the first entry another user
+// can change: what the run copies or starts from the package after the check would be
+// theirs.
 struct TreeCheck {
     int top;
     std::map<std::string, std::string> links;
     bool tooDeep = false;
+    std::optional<std::string> changeable;
 
     std::optional<std::string> firstWayOut(int folder, const std::string &relative, int depth) {
         if (depth > kMaxDepth) {
@@ -90,11 +105,15 @@ struct TreeCheck {
             const std::string path = relative + "/" + name;
             struct stat info {};
             if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (geteuid() == 0 && othersCanChangeEntry(folder, name, info)) {
+                changeable = path;
+                return std::nullopt;
+            }
             if (S_ISDIR(info.st_mode)) {
                 safe::Fd inside(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (!inside) continue;  // the copy itself then fails
                 if (auto out = firstWayOut(inside.get(), path, depth + 1)) return out;
-                if (tooDeep) return std::nullopt;
+                if (tooDeep || changeable) return std::nullopt;
             } else if (S_ISREG(info.st_mode) && info.st_nlink > 1) {
                 return path;
             } else if (S_ISLNK(info.st_mode)) {
@@ -218,12 +237,16 @@ FolderCopy copyTree(int source, const std::string &name, const std::string &into
                     const std::function<Existing(const std::string &path)> &existing) {
     FolderCopy result;
     // Checked whole before anything is written.
-    TreeCheck check{source, {}};
+    TreeCheck check{source, {}, false, std::nullopt};
     if (const std::optional<std::string> out = check.firstWayOut(source, "", 0)) {
         result.outside = *out;
         return result;
     }
     if (check.tooDeep) return result;
+    if (check.changeable) {
+        result.refused = safe::pathOf(source) + *check.changeable;
+        return result;
+    }
     const bool asRoot = geteuid() == 0;
     // As root, a base folder another user can change could be swapped under the copy.
     if (asRoot) {

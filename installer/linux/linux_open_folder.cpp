@@ -39,6 +39,10 @@ std::optional<std::string> LinuxOpenFolder::readText(const std::string &entry, s
     const safe::Fd file = safe::openChecked(place->folder.get(), place->name, O_RDONLY | O_NONBLOCK);
     struct stat info {};
     if (!file || fstat(file.get(), &info) != 0 || static_cast<std::size_t>(info.st_size) > limit) return std::nullopt;
+    // Run as root, a script another user can change is theirs: no script of the package.
+    if (geteuid() == 0 && ((info.st_uid != 0 && info.st_uid != geteuid()) || safe::othersCanChange(file.get()))) {
+        return std::nullopt;
+    }
     return safe::readAtMost(file.get(), limit);
 }
 

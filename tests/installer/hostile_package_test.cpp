@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -102,15 +103,16 @@ TEST_F(HostilePackage, LinkStayingInsideIsAFileOfThePackage) {
 }
 
 // Files get the modes install(1) gives, whatever the umask, and never more access than
-// the package's file had: no set-user-ID root program, no file or folder others may write,
-// no private file made readable by all.
+// the package's file had: no set-user-ID root program, no file or folder its group may
+// write, no private file made readable by all. (Run as root, a package entry others may
+// write is refused whole: PackageEntryOthersCanChangeIsRefused.)
 TEST_F(HostilePackage, InstalledFilesGetTheInstallersModes) {
     fs::create_directories(stage.medium + "/open");
-    chmod((stage.medium + "/open").c_str(), 0777);
-    chmod((stage.medium + "/driver/remove64.sh").c_str(), 0777);
-    chmod((stage.medium + "/Olvane").c_str(), 04777);
+    chmod((stage.medium + "/open").c_str(), 0775);
+    chmod((stage.medium + "/driver/remove64.sh").c_str(), 0775);
+    chmod((stage.medium + "/Olvane").c_str(), 06775);
     chmod((stage.medium + "/Tillbell").c_str(), 02711);
-    chmod((stage.medium + "/fontes/mtxfont.ttf").c_str(), 0666);
+    chmod((stage.medium + "/fontes/mtxfont.ttf").c_str(), 0664);
     chmod((stage.medium + "/sys/mtxport32.so").c_str(), 01600);
     chmod((stage.medium + "/sys/mtxport64.so").c_str(), 0100);
     const mode_t umaskBefore = umask(0);
@@ -147,6 +149,64 @@ TEST_F(HostilePackage, InstalledFilesGetTheInstallersModes) {
         struct stat info {};
         ASSERT_EQ(lstat(c.path.c_str(), &info), 0) << c.path;
         EXPECT_EQ(info.st_uid, geteuid()) << c.path;
+    }
+}
+
+// Run as root, every entry of the package (folders, files, links, the script) is root's
+// and no one else may write to it: another user's entry could be changed after the check,
+// and the run would copy or start what they put there. The whole package is refused
+// before anything is written, naming the first such entry.
+TEST_F(HostilePackage, PackageEntryOthersCanChangeIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "the check is the administrator's";
+    const std::string kChangeable = "\" pode ser alterada por outros usuários";
+    struct Case {
+        std::string name;
+        std::string entry;  // the entry named, inside the package
+        std::function<void(const std::string &at)> shape;
+    };
+    const std::vector<Case> cases{
+        {"folder of another user", "/driver", [](const std::string &at) { chown(at.c_str(), 65534, 65534); }},
+        {"file of another user", "/driver/setup64.sh", [](const std::string &at) { chown(at.c_str(), 65534, 65534); }},
+        {"folder open to all", "/sys", [](const std::string &at) { chmod(at.c_str(), 0777); }},
+        {"sticky folder of root's", "/sys", [](const std::string &at) { chmod(at.c_str(), 01777); }},
+        {"file writable by another group", "/Olvane",
+         [](const std::string &at) {
+             chown(at.c_str(), 0, 65534);
+             chmod(at.c_str(), 0775);
+         }},
+        {"file writable by another user through its ACL", "/fontes/mtxfont.ttf",
+         [](const std::string &at) { ASSERT_EQ(std::system(("setfacl -m u:nobody:rw '" + at + "'").c_str()), 0); }},
+        {"link of another user", "/zlink",
+         [](const std::string &at) {
+             fs::create_symlink("Olvane", at);
+             lchown(at.c_str(), 65534, 65534);
+         }},
+    };
+    for (const Case &c : cases) {
+        Stage run("hostile-entry");
+        run.preparePackage();
+        const std::string script = readFile(run.medium + "/install.ini");
+        c.shape(run.medium + c.entry);
+        const ProgramRun result = runProgram({run.medium + "/install", "--unattended", "--root", run.root}, run.home);
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_TRUE(result.output.ends_with("Abortando instalação\nCopia cancelada\nA pasta \"" + run.medium + c.entry +
+                                            kChangeable + "\nFim da Instalação\ncom falhas...\n"))
+            << c.name << ":\n" << result.output;
+        EXPECT_FALSE(exists(run.installed() + "/Olvane")) << c.name;
+        EXPECT_FALSE(exists(run.medium + "/setup64.ran")) << c.name << ": no program of the package ran";
+        EXPECT_TRUE(run.packageKeys().empty()) << c.name;
+    }
+    // The script itself: one another user can change is no script of the package.
+    for (const std::function<void(const std::string &)> &shape : std::vector<std::function<void(const std::string &)>>{
+             [](const std::string &at) { chown(at.c_str(), 65534, 65534); },
+             [](const std::string &at) { ASSERT_EQ(std::system(("setfacl -m u:nobody:rw '" + at + "'").c_str()), 0); }}) {
+        Stage run("hostile-script");
+        run.preparePackage();
+        shape(run.medium + "/install.ini");
+        const ProgramRun result = runProgram({run.medium + "/install", "--unattended", "--root", run.root}, run.home);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.output, "\"install.ini\" não encontrado\nFim da Instalação\n");
+        EXPECT_FALSE(exists(run.installed()));
     }
 }
 
