@@ -1,0 +1,350 @@
+#include "client_gate.h"
+
+#include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace mtxapp {
+
+namespace {
+
+constexpr const char *kRefusedPath = "/mtx-r410-refused";
+
+struct Connection {
+    bool local = false;
+    uid_t uid = static_cast<uid_t>(-1);  // the peer of the sub-command socket
+    gid_t gid = static_cast<gid_t>(-1);
+};
+
+struct Gate {
+    std::atomic<bool> armed{false};
+    pappl_system_t *system = nullptr;
+    GateSettings settings;
+    std::mutex lock;
+    std::unordered_map<http_t *, Connection> connections;
+};
+
+Gate &gate() {
+    static Gate instance;
+    return instance;
+}
+
+// The request the calling thread serves: set while PAPPL processes it.
+thread_local bool tRequestMayPulseDrawer = false;
+
+template <typename Function>
+Function nextFunction(const char *name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+using CloseFunction = void (*)(http_t *);
+
+void closeHttp(http_t *http) {
+    static const CloseFunction next = nextFunction<CloseFunction>("httpClose");
+    next(http);
+}
+
+bool connectionOf(http_t *http, Connection *out) {
+    Gate &g = gate();
+    if (!g.armed.load()) return false;
+    std::lock_guard<std::mutex> hold(g.lock);
+    const auto found = g.connections.find(http);
+    if (found == g.connections.end()) return false;
+    *out = found->second;
+    return true;
+}
+
+ClientSeat seatOf(http_t *http, const Connection &connection) {
+    ClientSeat seat;
+    seat.local = connection.local;
+    seat.encrypted = httpIsEncrypted(http) != 0;
+    return seat;
+}
+
+bool inGroup(uid_t uid, gid_t primaryGroup, gid_t group) {
+    if (group == static_cast<gid_t>(-1)) return false;
+    if (primaryGroup == group) return true;
+    passwd entry{};
+    passwd *user = nullptr;
+    std::vector<char> strings(16384);
+    if (::getpwuid_r(uid, &entry, strings.data(), strings.size(), &user) != 0 || user == nullptr) return false;
+    std::vector<gid_t> groups(256);
+    int count = static_cast<int>(groups.size());
+    if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) return false;
+    for (int i = 0; i < count; ++i) {
+        if (groups[static_cast<std::size_t>(i)] == group) return true;
+    }
+    return false;
+}
+
+// Whether a requester may open the drawer: the local machine, anyone where configured,
+// or a peer of the socket in the drawer group.
+bool mayPulseDrawer(const Connection &connection) {
+    const Gate &g = gate();
+    const bool member = connection.uid != static_cast<uid_t>(-1) &&
+                        inGroup(connection.uid, connection.gid, g.settings.drawerGroup);
+    return drawerPulseAllowed(g.settings.policy, connection.local, member);
+}
+
+// The path PAPPL will look the request up by: decoded, without the query.
+std::string pathOf(const char *uri) {
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (std::strcmp(uri, "*") == 0) return "*";
+    if (httpSeparateURI(HTTP_URI_CODING_MOST, uri, scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port,
+                        resource, sizeof resource) < HTTP_URI_STATUS_OK) {
+        return {};
+    }
+    std::string path = resource;
+    const std::size_t query = path.find('?');
+    return query == std::string::npos ? path : path.substr(0, query);
+}
+
+bool webRequestAllowed(http_state_t method, const std::string &path, const ClientSeat &seat) {
+    if (mayAdminister(gate().settings.policy, seat)) return true;
+    switch (method) {
+    case HTTP_STATE_GET:
+    case HTTP_STATE_HEAD:
+        return isReadOnlyPage(path, [](std::string_view name) {
+            const std::string resource = "/ipp/print/" + std::string(name);
+            return papplSystemFindPrinter(gate().system, resource.c_str(), 0, nullptr) != nullptr;
+        });
+    case HTTP_STATE_POST:
+        // IPP; its operations are checked once its request is read.
+        return path.rfind("/ipp/", 0) == 0;
+    case HTTP_STATE_OPTIONS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Answers an IPP request without PAPPL, then closes the connection's sending side, so
+// that the "Bad Request" PAPPL answers a failed read with goes nowhere.
+void refuseIpp(http_t *http, ipp_t *request, ipp_status_t status, const std::string &message) {
+    ipp_t *response = ippNew();
+    ippSetVersion(response, 2, 0);
+    ippSetStatusCode(response, status);
+    ippSetRequestId(response, request != nullptr && ippGetRequestId(request) > 0 ? ippGetRequestId(request) : 1);
+    ippAddString(response, IPP_TAG_OPERATION, IPP_CONST_TAG(IPP_TAG_CHARSET), "attributes-charset", nullptr, "utf-8");
+    ippAddString(response, IPP_TAG_OPERATION, IPP_CONST_TAG(IPP_TAG_LANGUAGE), "attributes-natural-language", nullptr,
+                 "en");
+    ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr, message.c_str());
+    httpClearFields(http);
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    httpSetField(http, HTTP_FIELD_CONNECTION, "close");
+    httpSetLength(http, ippLength(response));
+    if (httpWriteResponse(http, HTTP_STATUS_OK) == 0) {
+        ipp_state_t state;
+        while ((state = ippWrite(http, response)) != IPP_STATE_DATA && state != IPP_STATE_ERROR) {
+        }
+        httpFlushWrite(http);
+    }
+    ippDelete(response);
+    ::shutdown(httpGetFd(http), SHUT_WR);
+    papplLog(gate().system, PAPPL_LOGLEVEL_WARN, "Refused an IPP request: %s", message.c_str());
+}
+
+struct BoundedRead {
+    http_t *http;
+    std::size_t left;
+    bool exceeded = false;
+};
+
+ssize_t readBounded(void *context, ipp_uchar_t *buffer, size_t bytes) {
+    auto *read = static_cast<BoundedRead *>(context);
+    if (bytes > read->left) {
+        read->exceeded = true;
+        return -1;
+    }
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = httpRead2(read->http, reinterpret_cast<char *>(buffer) + done, bytes - done);
+        if (got <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        done += static_cast<std::size_t>(got);
+    }
+    read->left -= done;
+    return static_cast<ssize_t>(done);
+}
+
+// The owner of the job a job operation names (printer-uri and job-id, or job-uri).
+std::string jobOwner(ipp_t *request) {
+    const char *uri = nullptr;
+    int id = 0;
+    if (ipp_attribute_t *jobUri = ippFindAttribute(request, "job-uri", IPP_TAG_URI)) {
+        uri = ippGetString(jobUri, 0, nullptr);
+    } else if (ipp_attribute_t *printerUri = ippFindAttribute(request, "printer-uri", IPP_TAG_URI)) {
+        uri = ippGetString(printerUri, 0, nullptr);
+        if (ipp_attribute_t *jobId = ippFindAttribute(request, "job-id", IPP_TAG_INTEGER)) id = ippGetInteger(jobId, 0);
+    }
+    if (uri == nullptr) return {};
+    std::string path = pathOf(uri);
+    if (id == 0) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return {};
+        id = std::atoi(path.c_str() + slash + 1);
+        path.resize(slash);
+    }
+    pappl_printer_t *printer = papplSystemFindPrinter(gate().system, path.c_str(), 0, nullptr);
+    if (printer == nullptr || id <= 0) return {};
+    pappl_job_t *job = papplPrinterFindJob(printer, id);
+    const char *owner = job != nullptr ? papplJobGetUsername(job) : nullptr;
+    return owner != nullptr ? owner : "";
+}
+
+std::string requester(ipp_t *request) {
+    ipp_attribute_t *name = ippFindAttribute(request, "requesting-user-name", IPP_TAG_NAME);
+    const char *value = name != nullptr ? ippGetString(name, 0, nullptr) : nullptr;
+    return value != nullptr ? value : "anonymous";
+}
+
+// Why the request may not go on, or empty.
+std::string operationProblem(ipp_t *request, const ClientSeat &seat) {
+    if (mayAdminister(gate().settings.policy, seat)) return {};
+    const ipp_op_t operation = ippGetOperation(request);
+    if (!isUserOperation(operation)) {
+        return std::string(ippOpString(operation)) + " is for the administrator, on the printer application's computer";
+    }
+    if (needsJobOwner(operation)) {
+        const std::string owner = jobOwner(request);
+        if (!owner.empty() && owner != requester(request)) {
+            return std::string(ippOpString(operation)) + " of another user's job is for the administrator";
+        }
+    }
+    return {};
+}
+
+bool showRefusal(pappl_client_t *client, void *) {
+    papplClientRespond(client, HTTP_STATUS_FORBIDDEN, nullptr, "text/html", 0, 0);
+    papplClientHTMLHeader(client, "Administration", 0);
+    papplClientHTMLPuts(client,
+                        "<div class=\"content\"><div class=\"row\"><div class=\"col-12\">"
+                        "<h1 class=\"title\">Administration</h1>"
+                        "<p>The printer application is administered on its own computer. From another "
+                        "computer it needs a PAM service and TLS (https://).</p></div></div></div>\n");
+    papplClientHTMLFooter(client);
+    // A form's body is left unread: the connection ends here.
+    return false;
+}
+
+}  // namespace
+
+bool userIsTrusted(uid_t uid, gid_t primaryGroup, gid_t group) {
+    return uid == 0 || uid == ::geteuid() || inGroup(uid, primaryGroup, group);
+}
+
+void armClientGate(pappl_system_t *system, const GateSettings &settings) {
+    Gate &g = gate();
+    g.system = system;
+    g.settings = settings;
+    papplSystemAddResourceCallback(system, kRefusedPath, "text/html", showRefusal, nullptr);
+    g.armed.store(true);
+}
+
+bool currentRequestMayPulseDrawer() { return tRequestMayPulseDrawer; }
+
+}  // namespace mtxapp
+
+using mtxapp::Connection;
+using mtxapp::gate;
+
+extern "C" {
+
+http_t *httpAcceptConnection(int fd, int blocking) {
+    using Accept = http_t *(*)(int, int);
+    static const Accept next = mtxapp::nextFunction<Accept>("httpAcceptConnection");
+    http_t *http = next(fd, blocking);
+    mtxapp::Gate &g = gate();
+    if (http == nullptr || !g.armed.load()) return http;
+    Connection connection;
+    http_addr_t *address = httpGetAddress(http);
+    if (httpAddrFamily(address) == AF_LOCAL) {
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(httpGetFd(http), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+            !mtxapp::userIsTrusted(peer.uid, peer.gid, g.settings.adminGroup)) {
+            papplLog(g.system, PAPPL_LOGLEVEL_WARN,
+                     "Refused user %d on the sub-command socket: not root, the server's user or an administrator",
+                     static_cast<int>(peer.uid));
+            mtxapp::closeHttp(http);
+            errno = EACCES;
+            return nullptr;
+        }
+        connection.local = true;
+        connection.uid = peer.uid;
+        connection.gid = peer.gid;
+    } else {
+        connection.local = httpAddrLocalhost(address) != 0;
+    }
+    std::lock_guard<std::mutex> hold(g.lock);
+    g.connections[http] = connection;
+    return http;
+}
+
+void httpClose(http_t *http) {
+    mtxapp::Gate &g = gate();
+    if (http != nullptr && g.armed.load()) {
+        std::lock_guard<std::mutex> hold(g.lock);
+        g.connections.erase(http);
+    }
+    mtxapp::closeHttp(http);
+}
+
+http_state_t httpReadRequest(http_t *http, char *uri, size_t length) {
+    using ReadRequest = http_state_t (*)(http_t *, char *, size_t);
+    static const ReadRequest next = mtxapp::nextFunction<ReadRequest>("httpReadRequest");
+    const http_state_t state = next(http, uri, length);
+    Connection connection;
+    if (!mtxapp::connectionOf(http, &connection)) return state;
+    mtxapp::tRequestMayPulseDrawer = false;
+    if (state < HTTP_STATE_OPTIONS || state > HTTP_STATE_STATUS) return state;
+    const std::string path = mtxapp::pathOf(uri);
+    if (!mtxapp::webRequestAllowed(state, path, mtxapp::seatOf(http, connection)) &&
+        length > std::strlen(mtxapp::kRefusedPath)) {
+        papplLog(gate().system, PAPPL_LOGLEVEL_WARN, "Refused %s %s from a client that may not administer",
+                 httpStateString(state), path.c_str());
+        std::strcpy(uri, mtxapp::kRefusedPath);
+    }
+    return state;
+}
+
+ipp_state_t ippRead(http_t *http, ipp_t *ipp) {
+    using Read = ipp_state_t (*)(http_t *, ipp_t *);
+    static const Read next = mtxapp::nextFunction<Read>("ippRead");
+    Connection connection;
+    if (!mtxapp::connectionOf(http, &connection)) return next(http, ipp);
+    mtxapp::BoundedRead bounded{http, mtxapp::kMaxRequestBytes};
+    const ipp_state_t state = ippReadIO(&bounded, mtxapp::readBounded, 1, nullptr, ipp);
+    if (state == IPP_STATE_ERROR) {
+        if (bounded.exceeded) {
+            mtxapp::refuseIpp(http, ipp, IPP_STATUS_ERROR_REQUEST_ENTITY,
+                              "The request's attributes are larger than " +
+                                  std::to_string(mtxapp::kMaxRequestBytes / 1024) + " KiB");
+        }
+        return IPP_STATE_ERROR;
+    }
+    if (state != IPP_STATE_DATA) return state;
+    if (const std::string tooMuch = mtxapp::requestBoundsProblem(ipp); !tooMuch.empty()) {
+        mtxapp::refuseIpp(http, ipp, IPP_STATUS_ERROR_REQUEST_ENTITY, "The request has " + tooMuch);
+        return IPP_STATE_ERROR;
+    }
+    if (const std::string problem = mtxapp::operationProblem(ipp, mtxapp::seatOf(http, connection));
+        !problem.empty()) {
+        mtxapp::refuseIpp(http, ipp, IPP_STATUS_ERROR_FORBIDDEN, problem);
+        return IPP_STATE_ERROR;
+    }
+    mtxapp::tRequestMayPulseDrawer = mtxapp::mayPulseDrawer(connection);
+    return state;
+}
+
+}  // extern "C"

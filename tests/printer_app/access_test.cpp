@@ -1,0 +1,308 @@
+// Who may do what with the printer application as the package runs it (as root, on every
+// address): another computer of the shop in a network namespace of its own, joined to
+// the server's by a veth pair; a second account through runuser; a request too large; no
+// DNS-SD daemon; a full disk under the state file; a job that asks for the drawer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app_server.h"
+#include "network_pair.h"
+#include "test_documents.h"
+
+namespace mtxapp::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ostrel::test::NetworkPair;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char *kPrinter = "receipts";
+
+std::string readAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// One IPP request in ipptool's language: the operation, the target and the attributes.
+std::string ippTest(const std::string &operation, const std::string &target, const std::string &attributes,
+                    const std::string &user = "till") {
+    return "{\n NAME \"" + operation + "\"\n OPERATION " + operation +
+           "\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n"
+           " ATTR naturalLanguage attributes-natural-language en\n ATTR uri " +
+           (target.find("/ipp/system") != std::string::npos ? "system-uri " : "printer-uri ") + target +
+           "\n ATTR name requesting-user-name " + user + "\n" + attributes + "}\n";
+}
+
+class PrinterAppAccess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "network namespaces, mounts and runuser need root";
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ + "/out");
+        pair_ = std::make_unique<NetworkPair>();
+        ASSERT_EQ(pair_->failure(), "");
+        ServerSetup setup;
+        setup.prefix = pair_->onServer();
+        setup.everyAddress = true;
+        setup.options = {"test-file-devices=on"};
+        start(setup);
+    }
+
+    void start(ServerSetup setup) {
+        server_.reset();
+        server_ = std::make_unique<AppServer>(folder_ + "/app", std::move(setup));
+        ASSERT_EQ(server_->failure(), "");
+        std::string output;
+        ASSERT_EQ(server_->run({"add", "-d", kPrinter, "-m", "mtx-r410_80mm", "-v", "file://" + folder_ + "/out"},
+                               &output),
+                  0)
+            << output << server_->logTail();
+    }
+
+    std::string base(bool remote) const {
+        return std::string("http://") + (remote ? NetworkPair::kServerAddress : "127.0.0.1") + ":" +
+               std::to_string(server_->port());
+    }
+    std::string side(bool remote) const { return remote ? pair_->onClient() : pair_->onServer(); }
+
+    // The HTTP status of a page, from the other computer or from the server's own.
+    std::string pageStatus(bool remote, const std::string &path, const std::string &curlOptions = "") const {
+        std::string code;
+        runCommand(side(remote) + "curl -s -o /dev/null -w '%{http_code}' " + curlOptions + " " +
+                       quoted(base(remote) + path),
+                   &code);
+        return code;
+    }
+
+    // ipptool's verbose report of one request.
+    std::string ipp(bool remote, const std::string &operation, const std::string &attributes = "",
+                    const std::string &user = "till", const std::string &target = "") {
+        const std::string file = folder_ + "/request-" + std::to_string(++requests_) + ".test";
+        const std::string uri = target.empty() ? base(remote) + "/ipp/print/" + kPrinter : base(remote) + target;
+        std::ofstream(file) << ippTest(operation, uri, attributes, user);
+        std::string report;
+        runCommand(side(remote) + "ipptool -tv " + quoted(uri) + " " + quoted(file), &report);
+        return report;
+    }
+
+    std::string folder_ = (fs::path(testing::TempDir()) / "printer-app-access").lexically_normal().string();
+    std::unique_ptr<NetworkPair> pair_;
+    std::unique_ptr<AppServer> server_;
+    int requests_ = 0;
+};
+
+// The web pages that change something answer the other computer with 403; its status
+// pages answer both; the server's own computer reaches every page.
+TEST_F(PrinterAppAccess, WebPagesThatChangeThingsAreForThisComputerOnly) {
+    struct Case {
+        const char *path;
+        const char *fromAnotherComputer;
+    };
+    const Case cases[] = {
+        {"/", "200"},           {"/receipts", "200"},        {"/style.css", "200"},
+        {"/security", "403"},   {"/%73ecurity", "403"},      {"/addprinter", "403"},
+        {"/config", "403"},     {"/network", "403"},         {"/logs", "403"},
+        {"/receipts/delete", "403"}, {"/receipts/config", "403"}, {"/receipts/printing", "403"},
+        {"/receipts/jobs", "403"},   {"/receipts/media", "403"},  {"/receipts/supplies", "403"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(pageStatus(true, c.path), c.fromAnotherComputer) << c.path;
+    }
+    for (const char *path : {"/security", "/receipts/delete", "/receipts/printing"}) {
+        EXPECT_EQ(pageStatus(false, path), "200") << path;
+    }
+    // The printer's deletion posted from the other computer: refused, the printer stays.
+    EXPECT_EQ(pageStatus(true, "/receipts/delete", "-d session=0 -d action=delete"), "403");
+    EXPECT_EQ(pageStatus(true, "/security", "-d session=0 -d new_password=x -d new_password2=x"), "403");
+    std::string printers;
+    ASSERT_EQ(server_->run({"printers"}, &printers), 0);
+    EXPECT_EQ(printers, std::string(kPrinter) + "\n");
+    EXPECT_THAT(server_->logTail(), HasSubstr("Refused"));
+}
+
+// IPP's administrative operations: refused to the other computer with
+// client-error-forbidden, done for the server's own; its ordinary requests answered.
+TEST_F(PrinterAppAccess, AdministrativeIppOperationsAreForThisComputerOnly) {
+    for (const char *operation : {"Pause-Printer", "Disable-Printer", "Cancel-Current-Job", "Hold-New-Jobs",
+                                  "Cancel-Jobs", "Set-Printer-Attributes"}) {
+        EXPECT_THAT(ipp(true, operation), HasSubstr("status-code = client-error-forbidden")) << operation;
+    }
+    for (const char *operation : {"Shutdown-All-Printers", "Delete-Printer", "Disable-All-Printers"}) {
+        EXPECT_THAT(ipp(true, operation, "", "till", "/ipp/system"), HasSubstr("client-error-forbidden")) << operation;
+    }
+    EXPECT_THAT(ipp(true, "Get-Printer-Attributes"), HasSubstr("status-code = successful-ok"));
+    EXPECT_THAT(ipp(false, "Pause-Printer"), HasSubstr("status-code = successful-ok"));
+    EXPECT_THAT(ipp(false, "Resume-Printer"), HasSubstr("status-code = successful-ok"));
+
+    // A job waiting for its document, of the shopkeeper's: another user may not cancel
+    // it from the other computer, its owner may.
+    const std::string created = ipp(true, "Create-Job", "", "shopkeeper");
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(created, id, std::regex(R"(job-id \(integer\) = (\d+))"))) << created;
+    const std::string job = " ATTR integer job-id " + id[1].str() + "\n";
+    EXPECT_THAT(ipp(true, "Cancel-Job", job, "till"), HasSubstr("client-error-forbidden"));
+    EXPECT_THAT(ipp(true, "Cancel-Job", job, "shopkeeper"), HasSubstr("status-code = successful-ok"));
+}
+
+// Sub-commands and IPP give a printer a file: device only under the tests' own option:
+// a root server would write wherever the URI says.
+TEST_F(PrinterAppAccess, FileDevicesAreRefusedWithoutTheTestsOption) {
+    ServerSetup setup;
+    setup.prefix = pair_->onServer();
+    setup.everyAddress = true;
+    server_ = std::make_unique<AppServer>(folder_ + "/plain", setup);
+    ASSERT_EQ(server_->failure(), "");
+    const std::string target = folder_ + "/planted";
+    fs::create_directories(target);
+    std::string output;
+    EXPECT_NE(server_->run({"add", "-d", "sneaky", "-m", "mtx-r410_80mm", "-v", "file://" + target}, &output), 0)
+        << output;
+    EXPECT_THAT(ipp(false, "Create-Printer",
+                    " ATTR name printer-name sneaky2\n ATTR keyword smi55357-driver mtx-r410_80mm\n"
+                    " ATTR uri smi55357-device-uri file://" +
+                        target + "\n",
+                    "root", "/ipp/system"),
+                Not(HasSubstr("status-code = successful-ok")));
+    EXPECT_EQ(server_->run({"add", "-d", "fine", "-m", "mtx-r410_80mm", "-v", "socket://127.0.0.1:9"}, &output), 0)
+        << output;
+    std::string printers;
+    server_->run({"printers"}, &printers);
+    EXPECT_EQ(printers, "fine\n");
+    EXPECT_THAT(readAll(folder_ + "/plain/app.log"), HasSubstr("file devices are not allowed"));
+}
+
+// The sub-command socket is root's alone; another account that reaches it anyway (were
+// it made writable) is refused on its credentials, and cannot stop the server.
+TEST_F(PrinterAppAccess, SubCommandSocketRefusesOtherAccounts) {
+    std::string mode;
+    ASSERT_EQ(server_->inServerMounts("stat -c %a:%U /run/mtx-r410-printer-app.sock", &mode), 0) << mode;
+    EXPECT_EQ(mode, "600:root\n");
+    std::string output;
+    server_->runAs("nobody", {"printers"}, &output);
+    EXPECT_THAT(output, Not(HasSubstr(kPrinter)));
+
+    ASSERT_EQ(server_->inServerMounts("chmod 0777 /run/mtx-r410-printer-app.sock"), 0);
+    server_->runAs("nobody", {"shutdown"}, &output);
+    server_->runAs("nobody", {"delete", "-d", kPrinter}, &output);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string printers;
+    ASSERT_EQ(server_->run({"printers"}, &printers), 0) << printers;
+    EXPECT_EQ(printers, std::string(kPrinter) + "\n");
+    EXPECT_THAT(readAll(folder_ + "/app/app.log"), HasSubstr("Refused user 65534 on the sub-command socket"));
+}
+
+// A Get-Printer-Attributes asking for 5,000 attributes is refused before PAPPL works
+// through them; the server answers the next request at once.
+TEST_F(PrinterAppAccess, OversizedRequestsAreRefusedBeforePapplReadsThem) {
+    std::string names;
+    for (int i = 0; i < 5000; ++i) names += (i > 0 ? "," : "") + std::string("printer-name-") + std::to_string(i);
+    EXPECT_THAT(ipp(true, "Get-Printer-Attributes", " ATTR keyword requested-attributes " + names + "\n"),
+                HasSubstr("client-error-request-entity-too-large"));
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += " ATTR keyword x-" + std::to_string(i) + " a\n";
+    EXPECT_THAT(ipp(true, "Get-Printer-Attributes", many), HasSubstr("client-error-request-entity-too-large"));
+    EXPECT_THAT(ipp(true, "Get-Printer-Attributes"), HasSubstr("status-code = successful-ok"));
+}
+
+// No avahi daemon answers in the server's namespace: "Add Printer" and `devices` say so
+// and go on, where PAPPL would stop the program in avahi's assertion.
+TEST_F(PrinterAppAccess, DeviceBrowsingWithoutDnssdDaemonSaysSoAndGoesOn) {
+    EXPECT_EQ(pageStatus(false, "/addprinter"), "200");
+    std::string output;
+    EXPECT_EQ(server_->run({"devices"}, &output), 0) << output;
+    EXPECT_THAT(output, HasSubstr("No DNS-SD daemon answers"));
+    EXPECT_EQ(pageStatus(false, "/"), "200") << server_->logTail();
+}
+
+// cash-drawer-pulse=before-job opens the drawer (ESC p) for a job from this computer,
+// not for one from another computer, which prints without it.
+TEST_F(PrinterAppAccess, DrawerOpensOnlyForJobsFromThisComputer) {
+    const std::string jpeg = folder_ + "/ramp.jpg";
+    writeFile(jpeg, rampJpeg(100, 50));
+    // The file device names each output after its job.
+    auto print = [&](const std::string &name) {
+        return " ATTR name job-name " + name +
+               "\n ATTR mimeMediaType document-format image/jpeg\n GROUP job-attributes-tag\n"
+               " ATTR keyword cash-drawer-pulse before-job\n FILE " +
+               jpeg + "\n";
+    };
+    auto printedFiles = [&] {
+        std::vector<std::string> files;
+        for (const auto &entry : fs::directory_iterator(folder_ + "/out")) files.push_back(entry.path());
+        return files;
+    };
+    auto waitForFiles = [&](std::size_t count) {
+        for (int i = 0; i < 300 && printedFiles().size() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return printedFiles();
+    };
+    ASSERT_THAT(ipp(true, "Print-Job", print("remote")), HasSubstr("status-code = successful-ok"));
+    const std::vector<std::string> remote = waitForFiles(1);
+    ASSERT_EQ(remote.size(), 1u) << server_->logTail();
+    const std::string remoteBytes = readAll(remote[0]);
+    EXPECT_THAT(remoteBytes, Not(HasSubstr("\x1bp")));
+    EXPECT_GT(remoteBytes.size(), 100u);
+    EXPECT_THAT(readAll(folder_ + "/app/app.log"), HasSubstr("The cash drawer stays closed"));
+
+    ASSERT_THAT(ipp(false, "Print-Job", print("local")), HasSubstr("status-code = successful-ok"));
+    std::vector<std::string> both = waitForFiles(2);
+    ASSERT_EQ(both.size(), 2u) << server_->logTail();
+    const std::string local = both[0] == remote[0] ? both[1] : both[0];
+    EXPECT_THAT(readAll(local), HasSubstr("\x1bp"));
+}
+
+// The state file on a disk that fills up: the save fails, the old file stays whole with
+// the printer it had, and the failure is in the log.
+TEST_F(PrinterAppAccess, StateFileStaysWholeWhenTheDiskIsFull) {
+    const std::string small = folder_ + "/small";
+    fs::create_directories(small);
+    ServerSetup setup;
+    setup.prefix = pair_->onServer();
+    setup.options = {"test-file-devices=on", "state-file=" + small + "/state"};
+    setup.beforeStart = "mount -t tmpfs -o size=64k tmpfs " + quoted(small);
+    start(setup);
+    // PAPPL saves its state when its loop next wakes after the change: a request wakes it.
+    const auto waitFor = [&](const std::function<bool()> &done) {
+        for (int i = 0; i < 100 && !done(); ++i) {
+            server_->run({"status"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    std::string state;
+    waitFor([&] {
+        return server_->inServerMounts("cat " + quoted(small + "/state"), &state) == 0 &&
+               state.find("name=\"receipts\"") != std::string::npos;
+    });
+    ASSERT_THAT(state, HasSubstr("name=\"receipts\"")) << server_->logTail();
+    server_->inServerMounts("dd if=/dev/zero of=" + quoted(small + "/filler") + " bs=4k");
+    std::string output;
+    server_->run({"add", "-d", "second", "-m", "mtx-r410_80mm", "-v", "socket://127.0.0.1:9"}, &output);
+    waitFor([&] { return readAll(folder_ + "/app/app.log").find("Cannot save the state file") != std::string::npos; });
+    std::string after;
+    ASSERT_EQ(server_->inServerMounts("cat " + quoted(small + "/state"), &after), 0);
+    EXPECT_EQ(after, state);
+    std::string leftovers;
+    server_->inServerMounts("ls " + quoted(small), &leftovers);
+    EXPECT_EQ(leftovers, "filler\nstate\n");
+    EXPECT_THAT(readAll(folder_ + "/app/app.log"), HasSubstr("Cannot save the state file"));
+}
+
+}  // namespace
+}  // namespace mtxapp::test
