@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "app_server.h"
+#include "loopback_port.h"
 #include "network_pair.h"
 #include "test_documents.h"
 
@@ -302,6 +303,88 @@ TEST_F(PrinterAppAccess, StateFileStaysWholeWhenTheDiskIsFull) {
     server_->inServerMounts("ls " + quoted(small), &leftovers);
     EXPECT_EQ(leftovers, "filler\nstate\n");
     EXPECT_THAT(readAll(folder_ + "/app/app.log"), HasSubstr("Cannot save the state file"));
+}
+
+}  // namespace
+}  // namespace mtxapp::test
+
+namespace mtxapp::test {
+namespace {
+
+// A user's own server spools in /tmp/mtx-r410-printer-app-UID: a folder of that name
+// that another user made first (and may read and change) is left alone, and the server
+// spools in a new private folder of its own.
+TEST(PrinterAppUserMode, SpoolFolderMadeByAnotherUserIsNotUsed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runuser needs root";
+    const std::string home = "/tmp/printer-app-nobody";
+    const std::string planted = "/tmp/mtx-r410-printer-app-65534";
+    fs::remove_all(home);
+    fs::remove_all(planted);
+    fs::create_directories(home);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    const int port = ostrel::test::freeLoopbackPort();
+    const std::string app = std::string("runuser -u nobody -- env -u TMPDIR HOME=") + home + " " + MTX_PRINTER_APP;
+    std::string pid;
+    ASSERT_EQ(runCommand(app + " server -o server-port=" + std::to_string(port) +
+                             " -o listen-hostname=127.0.0.1 -o tls=off -o log-file=" + home + "/log 2>" + home +
+                             "/err >/dev/null & echo $!",
+                         &pid),
+              0);
+    for (int i = 0; i < 200 && !ostrel::test::loopbackAccepts(port); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::string output;
+    EXPECT_EQ(runCommand(app + " add -d receipts -m mtx-r410_80mm -v socket://127.0.0.1:9", &output), 0) << output;
+    const std::string jpeg = home + "/ramp.jpg";
+    writeFile(jpeg, rampJpeg(100, 50));
+    EXPECT_EQ(runCommand(app + " submit -d receipts " + jpeg, &output), 0) << output;
+    runCommand("kill " + pid);
+    const std::string said = readAll(home + "/err");
+    EXPECT_THAT(said, HasSubstr(planted + " is not this user's private folder; spooling in " + planted + "-"));
+    EXPECT_TRUE(fs::is_empty(planted));
+    int own = 0;
+    for (const auto &entry : fs::directory_iterator("/tmp")) {
+        struct stat info {};
+        const std::string name = entry.path().string();
+        if (name.rfind(planted + "-", 0) != 0 || ::lstat(name.c_str(), &info) != 0) continue;
+        EXPECT_EQ(info.st_uid, 65534u) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << name;
+        ++own;
+    }
+    EXPECT_EQ(own, 1);
+}
+
+// The log on standard error (log-file=-, as the package's unit runs it) grows past
+// PAPPL's 1 MiB rotation size: the server goes on answering, where PAPPL's rotation
+// would take the log's lock a second time and hang every thread that logs.
+TEST(PrinterAppLog, StandardErrorLogPastOneMebibyteDoesNotHang) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the server needs a mount namespace of its own";
+    const std::string folder = (fs::path(testing::TempDir()) / "printer-app-log").lexically_normal().string();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ServerSetup setup;
+    setup.options = {"log-file=-"};
+    setup.standardError = folder + "/stderr.log";
+    AppServer server(folder + "/app", setup);
+    ASSERT_EQ(server.failure(), "");
+    std::string output;
+    ASSERT_EQ(server.run({"add", "-d", kPrinter, "-m", "mtx-r410_80mm", "-v", "socket://127.0.0.1:9"}, &output), 0)
+        << output;
+    for (int round = 0; round < 200 && fs::file_size(setup.standardError) < 1200 * 1024; ++round) {
+        std::string report;
+        const int status = runCommand("timeout 60 ipptool " + quoted(server.printerUri(kPrinter)) +
+                                          " /usr/share/cups/ipptool/get-printer-attributes.test",
+                                      &report);
+        ASSERT_EQ(status, 0) << report.substr(0, 2000) << server.logTail();
+    }
+    EXPECT_GT(fs::file_size(setup.standardError), 1024u * 1024u);
+    EXPECT_EQ(runCommand("timeout 20 ipptool -t " + quoted(server.printerUri(kPrinter)) +
+                             " /usr/share/cups/ipptool/get-printer-attributes.test",
+                         &output),
+              0)
+        << output;
 }
 
 }  // namespace
