@@ -16,14 +16,13 @@ bool isReadOnlyPage(std::string_view path, const std::function<bool(std::string_
     static constexpr std::array<std::string_view, 5> kSystemPages = {"/", "/favicon.png", "/style.css",
                                                                      "/nav-icon.png", "/mtx-r410-refused"};
     if (std::find(kSystemPages.begin(), kSystemPages.end(), path) != kSystemPages.end()) return true;
-    // A printer's own pages: "/NAME", "/NAME/" and its pictures. Its jobs page names
-    // other users' jobs, its other pages are forms that change it.
+    // A printer's pictures. Its own page and its jobs page name other users' jobs, its
+    // other pages are forms that change it.
     if (path.size() < 2 || path[0] != '/') return false;
     const std::size_t slash = path.find('/', 1);
-    if (!isPrinter(path.substr(1, slash == std::string_view::npos ? std::string_view::npos : slash - 1))) return false;
-    if (slash == std::string_view::npos) return true;
+    if (slash == std::string_view::npos || !isPrinter(path.substr(1, slash - 1))) return false;
     const std::string_view rest = path.substr(slash);
-    return rest == "/" || rest == "/icon-sm.png" || rest == "/icon-md.png" || rest == "/icon-lg.png";
+    return rest == "/icon-sm.png" || rest == "/icon-md.png" || rest == "/icon-lg.png";
 }
 
 bool isUserOperation(ipp_op_t operation) {
@@ -78,6 +77,11 @@ bool needsJobOwner(ipp_op_t operation) {
     default:
         return false;
     }
+}
+
+bool isPrivateJobAttribute(std::string_view name) {
+    return name == "job-name" || name == "job-originating-user-name" || name == "job-originating-host-name" ||
+           name == "document-name-supplied" || name == "job-originating-user-uri";
 }
 
 bool deviceUriAllowed(const AccessPolicy &policy, std::string_view uri) {

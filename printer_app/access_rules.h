@@ -30,9 +30,9 @@ struct AccessPolicy {
 // Administration from here, or over TLS with PAM (which PAPPL then asks for).
 bool mayAdminister(const AccessPolicy &policy, const ClientSeat &seat);
 
-// A web page that shows and changes nothing: the home page, a printer's status page
-// ("/NAME", where `isPrinter(NAME)`), pictures, the style sheet. `path` is the request's
-// path without its query.
+// A web page that shows and changes nothing and names no one's jobs: the home page, the
+// pictures ("/NAME/icon-md.png", where `isPrinter(NAME)`), the style sheet. `path` is
+// the request's path without its query.
 bool isReadOnlyPage(std::string_view path, const std::function<bool(std::string_view)> &isPrinter);
 
 // IPP operations every client may send. A job operation on another user's job needs
@@ -40,6 +40,10 @@ bool isReadOnlyPage(std::string_view path, const std::function<bool(std::string_
 bool isUserOperation(ipp_op_t operation);
 // The operations that act on one job, which only its owner or an administrator may send.
 bool needsJobOwner(ipp_op_t operation);
+
+// The job attributes another user's requests see blank, as CUPS's JobPrivateValues do
+// by default: what the job is called and who sent it from where.
+bool isPrivateJobAttribute(std::string_view name);
 
 // A device URI a printer may be created with: no file: device (a root server would write
 // where the URI says) unless the tests asked for them.

@@ -24,6 +24,11 @@ struct Connection {
     bool local = false;
     uid_t uid = static_cast<uid_t>(-1);  // the peer of the sub-command socket
     gid_t gid = static_cast<gid_t>(-1);
+    // The request being answered: a Get-Jobs or Get-Job-Attributes of a user who is no
+    // administrator sees other users' jobs without their private values.
+    bool hidesOtherUsersJobs = false;
+    std::string requester;
+    std::string printerPath;
 };
 
 struct Gate {
@@ -62,6 +67,13 @@ bool connectionOf(http_t *http, Connection *out) {
     if (found == g.connections.end()) return false;
     *out = found->second;
     return true;
+}
+
+void updateConnection(http_t *http, const Connection &connection) {
+    Gate &g = gate();
+    std::lock_guard<std::mutex> hold(g.lock);
+    const auto found = g.connections.find(http);
+    if (found != g.connections.end()) found->second = connection;
 }
 
 ClientSeat seatOf(http_t *http, const Connection &connection) {
@@ -177,6 +189,58 @@ ssize_t readBounded(void *context, ipp_uchar_t *buffer, size_t bytes) {
     return static_cast<ssize_t>(done);
 }
 
+std::string ownerOfJob(const std::string &printerPath, int id) {
+    pappl_printer_t *printer = papplSystemFindPrinter(gate().system, printerPath.c_str(), 0, nullptr);
+    if (printer == nullptr || id <= 0) return {};
+    pappl_job_t *job = papplPrinterFindJob(printer, id);
+    const char *owner = job != nullptr ? papplJobGetUsername(job) : nullptr;
+    return owner != nullptr ? owner : "";
+}
+
+std::string printerPathOf(ipp_t *request) {
+    ipp_attribute_t *uri = ippFindAttribute(request, "printer-uri", IPP_TAG_URI);
+    const char *value = uri != nullptr ? ippGetString(uri, 0, nullptr) : nullptr;
+    return value != nullptr ? pathOf(value) : std::string();
+}
+
+// Blanks the private values of the jobs in `response` that are not the requester's.
+void hideOtherUsersJobs(ipp_t *response, const Connection &connection) {
+    std::vector<ipp_attribute_t *> group;
+    const auto finishJob = [&] {
+        int id = 0;
+        std::string owner;
+        bool ownerKnown = false;
+        for (ipp_attribute_t *attribute : group) {
+            const char *name = ippGetName(attribute);
+            if (name == nullptr) continue;
+            if (std::strcmp(name, "job-id") == 0) id = ippGetInteger(attribute, 0);
+            if (std::strcmp(name, "job-originating-user-name") == 0 && ippGetString(attribute, 0, nullptr)) {
+                owner = ippGetString(attribute, 0, nullptr);
+                ownerKnown = true;
+            }
+        }
+        if (!ownerKnown) owner = ownerOfJob(connection.printerPath, id);
+        if (owner != connection.requester) {
+            for (ipp_attribute_t *attribute : group) {
+                const char *name = ippGetName(attribute);
+                if (name == nullptr || !isPrivateJobAttribute(name)) continue;
+                for (int i = ippGetCount(attribute) - 1; i > 0; --i) ippDeleteValues(response, &attribute, i, 1);
+                ippSetString(response, &attribute, 0, "");
+            }
+        }
+        group.clear();
+    };
+    for (ipp_attribute_t *attribute = ippFirstAttribute(response); attribute != nullptr;
+         attribute = ippNextAttribute(response)) {
+        if (ippGetGroupTag(attribute) != IPP_TAG_JOB || ippGetName(attribute) == nullptr) {
+            if (!group.empty()) finishJob();
+            continue;
+        }
+        group.push_back(attribute);
+    }
+    if (!group.empty()) finishJob();
+}
+
 // The owner of the job a job operation names (printer-uri and job-id, or job-uri).
 std::string jobOwner(ipp_t *request) {
     const char *uri = nullptr;
@@ -195,11 +259,7 @@ std::string jobOwner(ipp_t *request) {
         id = std::atoi(path.c_str() + slash + 1);
         path.resize(slash);
     }
-    pappl_printer_t *printer = papplSystemFindPrinter(gate().system, path.c_str(), 0, nullptr);
-    if (printer == nullptr || id <= 0) return {};
-    pappl_job_t *job = papplPrinterFindJob(printer, id);
-    const char *owner = job != nullptr ? papplJobGetUsername(job) : nullptr;
-    return owner != nullptr ? owner : "";
+    return ownerOfJob(path, id);
 }
 
 std::string requester(ipp_t *request) {
@@ -344,7 +404,25 @@ ipp_state_t ippRead(http_t *http, ipp_t *ipp) {
         return IPP_STATE_ERROR;
     }
     mtxapp::tRequestMayPulseDrawer = mtxapp::mayPulseDrawer(connection);
+    const ipp_op_t operation = ippGetOperation(ipp);
+    connection.hidesOtherUsersJobs =
+        (operation == IPP_OP_GET_JOBS || operation == IPP_OP_GET_JOB_ATTRIBUTES) &&
+        !mtxapp::mayAdminister(gate().settings.policy, mtxapp::seatOf(http, connection));
+    connection.requester = mtxapp::requester(ipp);
+    connection.printerPath = mtxapp::printerPathOf(ipp);
+    mtxapp::updateConnection(http, connection);
     return state;
+}
+
+ipp_state_t ippWrite(http_t *http, ipp_t *ipp) {
+    using Write = ipp_state_t (*)(http_t *, ipp_t *);
+    static const Write next = mtxapp::nextFunction<Write>("ippWrite");
+    Connection connection;
+    if (ippGetState(ipp) == IPP_STATE_IDLE && mtxapp::connectionOf(http, &connection) &&
+        connection.hidesOtherUsersJobs) {
+        mtxapp::hideOtherUsersJobs(ipp, connection);
+    }
+    return next(http, ipp);
 }
 
 }  // extern "C"

@@ -1,10 +1,11 @@
 // The checks that run on the server's connections before PAPPL sees them. PAPPL 1.3.1
 // accepts every peer of its sub-command socket as the administrator, serves every web
 // page and administrative IPP operation to any address, and reads requests of any size;
-// it offers no hook ahead of any of that. So the program takes the place of the libcups
-// calls PAPPL accepts connections and reads requests with (httpAcceptConnection,
-// httpReadRequest, ippRead, httpClose) and passes on what the access rules allow; for
-// every other caller, and until the gate is armed, they are libcups's own.
+// and names every user's jobs to anyone; it offers no hook ahead of any of that. So the
+// program takes the place of the libcups calls PAPPL accepts connections, reads requests
+// and writes answers with (httpAcceptConnection, httpReadRequest, ippRead, ippWrite,
+// httpClose) and passes on what the access rules allow; for every other caller, and
+// until the gate is armed, they are libcups's own.
 #pragma once
 
 #include <pappl/pappl.h>

@@ -33,13 +33,13 @@ TEST(AccessRules, RemoteAdministrationNeedsPamTlsAndAnEncryptedConnection) {
     }
 }
 
-TEST(AccessRules, OnlyStatusPagesArePagesForEveryone) {
+TEST(AccessRules, OnlyTheHomePageAndPicturesAreForEveryone) {
     const auto isPrinter = [](std::string_view name) { return name == "receipts"; };
-    for (const char *page : {"/", "/style.css", "/favicon.png", "/receipts", "/receipts/", "/receipts/icon-md.png"}) {
+    for (const char *page : {"/", "/style.css", "/favicon.png", "/receipts/icon-md.png", "/receipts/icon-lg.png"}) {
         EXPECT_TRUE(isReadOnlyPage(page, isPrinter)) << page;
     }
     for (const char *page : {"/security", "/addprinter", "/config", "/logs", "/network", "/tls-new-crt", "",
-                             "receipts", "/receipts/delete", "/receipts/jobs", "/receipts/printing",
+                             "receipts", "/receipts", "/receipts/", "/receipts/delete", "/receipts/jobs", "/receipts/printing",
                              "/receipts/config", "/other", "/other/icon-md.png"}) {
         EXPECT_FALSE(isReadOnlyPage(page, isPrinter)) << page;
     }

@@ -107,15 +107,16 @@ protected:
     int requests_ = 0;
 };
 
-// The web pages that change something answer the other computer with 403; its status
-// pages answer both; the server's own computer reaches every page.
+// The web pages that change something or name the jobs answer the other computer with
+// 403; the home page answers both; the server's own computer reaches every page.
 TEST_F(PrinterAppAccess, WebPagesThatChangeThingsAreForThisComputerOnly) {
     struct Case {
         const char *path;
         const char *fromAnotherComputer;
     };
     const Case cases[] = {
-        {"/", "200"},           {"/receipts", "200"},        {"/style.css", "200"},
+        {"/", "200"},           {"/receipts/icon-md.png", "200"}, {"/style.css", "200"},
+        {"/receipts", "403"},   {"/receipts/", "403"},
         {"/security", "403"},   {"/%73ecurity", "403"},      {"/addprinter", "403"},
         {"/config", "403"},     {"/network", "403"},         {"/logs", "403"},
         {"/receipts/delete", "403"}, {"/receipts/config", "403"}, {"/receipts/printing", "403"},
@@ -158,6 +159,26 @@ TEST_F(PrinterAppAccess, AdministrativeIppOperationsAreForThisComputerOnly) {
     const std::string job = " ATTR integer job-id " + id[1].str() + "\n";
     EXPECT_THAT(ipp(true, "Cancel-Job", job, "till"), HasSubstr("client-error-forbidden"));
     EXPECT_THAT(ipp(true, "Cancel-Job", job, "shopkeeper"), HasSubstr("status-code = successful-ok"));
+}
+
+// Another user's jobs show blank names and owners, as CUPS's JobPrivateValues do by
+// default; the owner and the administrator see them.
+TEST_F(PrinterAppAccess, OtherUsersJobNamesAreHidden) {
+    ASSERT_THAT(ipp(true, "Create-Job", " ATTR name job-name secret-order-42\n", "alice"),
+                HasSubstr("status-code = successful-ok"));
+    const std::string wanted = " ATTR keyword requested-attributes job-id,job-name,job-originating-user-name\n";
+    const std::string stranger = ipp(true, "Get-Jobs", wanted, "till");
+    EXPECT_THAT(stranger, HasSubstr("status-code = successful-ok"));
+    EXPECT_THAT(stranger, HasSubstr("job-id (integer) = 1"));
+    EXPECT_THAT(stranger, Not(HasSubstr("secret-order-42")));
+    EXPECT_THAT(stranger, Not(HasSubstr("alice")));
+    const std::string single = ipp(true, "Get-Job-Attributes", " ATTR integer job-id 1\n" + wanted, "till");
+    EXPECT_THAT(single, HasSubstr("status-code = successful-ok"));
+    EXPECT_THAT(single, Not(HasSubstr("secret-order-42")));
+    EXPECT_THAT(ipp(true, "Get-Jobs", wanted, "alice"), HasSubstr("secret-order-42"));
+    EXPECT_THAT(ipp(false, "Get-Jobs", wanted, "till"), HasSubstr("secret-order-42"));
+    // A job waiting for its document would hold the server's shutdown.
+    EXPECT_THAT(ipp(false, "Cancel-Job", " ATTR integer job-id 1\n", "alice"), HasSubstr("successful-ok"));
 }
 
 // Sub-commands and IPP give a printer a file: device only under the tests' own option:
