@@ -19,6 +19,7 @@
 #include "drawer_rule.h"
 #include "drivers.h"
 #include "state_file.h"
+#include "tls_credentials.h"
 
 namespace mtxapp {
 
@@ -207,6 +208,11 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
     pappl_soptions_t systemOptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE |
                                      PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_SECURITY;
     if (!tls) systemOptions |= PAPPL_SOPTIONS_NO_TLS;
+    if (tls) {
+        const std::size_t slash = gStateFile.rfind('/');
+        const std::string stateDir = slash == std::string::npos ? "." : gStateFile.substr(0, slash);
+        if (!keepTlsCredentialsIn(stateDir + "/tls")) return nullptr;
+    }
     // Administration from a till or a tablet needs PAM and TLS besides (client_gate).
     if (gPolicy.remoteAdmin) systemOptions |= PAPPL_SOPTIONS_WEB_REMOTE;
     pappl_system_t *system = papplSystemCreate(

@@ -46,6 +46,8 @@ Gate &gate() {
 
 // The request the calling thread serves: set while PAPPL processes it.
 thread_local bool tRequestMayPulseDrawer = false;
+thread_local http_t *tHttp = nullptr;
+thread_local ipp_t *tRequest = nullptr;
 
 template <typename Function>
 Function nextFunction(const char *name) {
@@ -241,6 +243,44 @@ void hideOtherUsersJobs(ipp_t *response, const Connection &connection) {
     if (!group.empty()) finishJob();
 }
 
+// PAPPL 1.3.1 states "none" and "tls" in uri-security-supported but only the ipp URI in
+// printer-uri-supported (and one uri-authentication-supported): the ipps URI is added,
+// so that the three lists pair up as IPP wants them.
+void completeSecureUris(ipp_t *response) {
+    ipp_attribute_t *uris = nullptr;
+    ipp_attribute_t *security = nullptr;
+    ipp_attribute_t *authentication = nullptr;
+    const auto finishPrinter = [&] {
+        if (uris != nullptr && security != nullptr && ippGetCount(uris) == 1 && ippGetCount(security) == 2 &&
+            std::strcmp(ippGetString(security, 0, nullptr), "none") == 0) {
+            const std::string plain = ippGetString(uris, 0, nullptr);
+            if (plain.rfind("ipp://", 0) == 0) {
+                const std::string secure = "ipps://" + plain.substr(6);
+                ippSetString(response, &uris, 1, secure.c_str());
+                if (authentication != nullptr && ippGetCount(authentication) == 1) {
+                    const std::string method = ippGetString(authentication, 0, nullptr);
+                    ippSetString(response, &authentication, 1, method.c_str());
+                }
+            }
+        }
+        uris = security = authentication = nullptr;
+    };
+    for (ipp_attribute_t *attribute = ippFirstAttribute(response); attribute != nullptr;
+         attribute = ippNextAttribute(response)) {
+        const char *name = ippGetName(attribute);
+        if (ippGetGroupTag(attribute) != IPP_TAG_PRINTER || name == nullptr) {
+            finishPrinter();
+        } else if (std::strcmp(name, "printer-uri-supported") == 0) {
+            uris = attribute;
+        } else if (std::strcmp(name, "uri-security-supported") == 0) {
+            security = attribute;
+        } else if (std::strcmp(name, "uri-authentication-supported") == 0) {
+            authentication = attribute;
+        }
+    }
+    finishPrinter();
+}
+
 // The owner of the job a job operation names (printer-uri and job-id, or job-uri).
 std::string jobOwner(ipp_t *request) {
     const char *uri = nullptr;
@@ -367,6 +407,8 @@ http_state_t httpReadRequest(http_t *http, char *uri, size_t length) {
     Connection connection;
     if (!mtxapp::connectionOf(http, &connection)) return state;
     mtxapp::tRequestMayPulseDrawer = false;
+    mtxapp::tHttp = nullptr;
+    mtxapp::tRequest = nullptr;
     if (state < HTTP_STATE_OPTIONS || state > HTTP_STATE_STATUS) return state;
     const std::string path = mtxapp::pathOf(uri);
     if (!mtxapp::webRequestAllowed(state, path, mtxapp::seatOf(http, connection)) &&
@@ -411,18 +453,25 @@ ipp_state_t ippRead(http_t *http, ipp_t *ipp) {
     connection.requester = mtxapp::requester(ipp);
     connection.printerPath = mtxapp::printerPathOf(ipp);
     mtxapp::updateConnection(http, connection);
+    mtxapp::tHttp = http;
+    mtxapp::tRequest = ipp;
     return state;
 }
 
-ipp_state_t ippWrite(http_t *http, ipp_t *ipp) {
-    using Write = ipp_state_t (*)(http_t *, ipp_t *);
-    static const Write next = mtxapp::nextFunction<Write>("ippWrite");
+// PAPPL sizes its answer with ippLength before it writes it: the answer is completed
+// and its private values blanked here, so that its length is what is written. The
+// answer is told from other messages by its request's id.
+size_t ippLength(ipp_t *ipp) {
+    using Length = size_t (*)(ipp_t *);
+    static const Length next = mtxapp::nextFunction<Length>("ippLength");
     Connection connection;
-    if (ippGetState(ipp) == IPP_STATE_IDLE && mtxapp::connectionOf(http, &connection) &&
-        connection.hidesOtherUsersJobs) {
-        mtxapp::hideOtherUsersJobs(ipp, connection);
+    if (mtxapp::tRequest != nullptr && ipp != nullptr && ipp != mtxapp::tRequest &&
+        ippGetState(ipp) == IPP_STATE_IDLE && ippGetRequestId(ipp) == ippGetRequestId(mtxapp::tRequest) &&
+        mtxapp::connectionOf(mtxapp::tHttp, &connection)) {
+        if (connection.hidesOtherUsersJobs) mtxapp::hideOtherUsersJobs(ipp, connection);
+        if (gate().settings.policy.tls) mtxapp::completeSecureUris(ipp);
     }
-    return next(http, ipp);
+    return next(ipp);
 }
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 // page and administrative IPP operation to any address, and reads requests of any size;
 // and names every user's jobs to anyone; it offers no hook ahead of any of that. So the
 // program takes the place of the libcups calls PAPPL accepts connections, reads requests
-// and writes answers with (httpAcceptConnection, httpReadRequest, ippRead, ippWrite,
+// and sizes answers with (httpAcceptConnection, httpReadRequest, ippRead, ippLength,
 // httpClose) and passes on what the access rules allow; for every other caller, and
 // until the gate is armed, they are libcups's own.
 #pragma once

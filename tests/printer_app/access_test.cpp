@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "app_server.h"
+#include "ipp_everywhere.h"
 #include "loopback_port.h"
 #include "network_pair.h"
 #include "test_documents.h"
@@ -179,6 +180,46 @@ TEST_F(PrinterAppAccess, OtherUsersJobNamesAreHidden) {
     EXPECT_THAT(ipp(false, "Get-Jobs", wanted, "till"), HasSubstr("secret-order-42"));
     // A job waiting for its document would hold the server's shutdown.
     EXPECT_THAT(ipp(false, "Cancel-Job", " ATTR integer job-id 1\n", "alice"), HasSubstr("successful-ok"));
+}
+
+// The server as the package's unit starts it (every address, TLS on, the log on standard
+// error), its credentials made in its state folder: CUPS's IPP Everywhere tests pass
+// from the other computer, and printer-uri-supported pairs the ipp and ipps URIs with
+// uri-security-supported.
+TEST_F(PrinterAppAccess, IppEverywhereConformanceTestsPassWithTlsAsTheUnitRunsIt) {
+    ServerSetup setup;
+    setup.prefix = pair_->onServer();
+    setup.everyAddress = true;
+    setup.options = {"test-file-devices=on", "tls=on", "log-file=-"};
+    setup.standardError = folder_ + "/stderr.log";
+    start(setup);
+    const std::string uris = ipp(true, "Get-Printer-Attributes",
+                                 " ATTR keyword requested-attributes printer-uri-supported,uri-security-supported,"
+                                 "uri-authentication-supported\n");
+    const std::string path = std::string(NetworkPair::kServerAddress) + ":" + std::to_string(server_->port()) +
+                             "/ipp/print/" + kPrinter;
+    EXPECT_THAT(uris, HasSubstr("uri-security-supported (1setOf keyword) = none,tls"));
+    EXPECT_THAT(uris, HasSubstr("printer-uri-supported (1setOf uri) = ipp://" + path + ",ipps://" + path));
+    EXPECT_THAT(uris, HasSubstr("uri-authentication-supported (1setOf keyword) = none,none"));
+    std::string secure;
+    runCommand(pair_->onClient() + "ipptool -tv " + quoted("ipps://" + path) +
+                   " /usr/share/cups/ipptool/get-printer-attributes.test",
+               &secure);
+    EXPECT_THAT(secure, HasSubstr("status-code = successful-ok")) << secure;
+    bool credentials = false;
+    for (const auto &entry : fs::directory_iterator(folder_ + "/app/tls")) {
+        credentials = credentials || entry.path().extension() == ".crt";
+    }
+    EXPECT_TRUE(credentials);
+
+    // The tests want a printer that has been up for a second at least.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const IppEverywhereReport report =
+        runIppEverywhere(folder_ + "/ipptool", "ipp://" + path, pair_->onClient());
+    ASSERT_EQ(report.failure, "");
+    EXPECT_EQ(report.status, 0) << report.text << readAll(setup.standardError).substr(0, 4000);
+    EXPECT_EQ(report.failed, 0) << report.text;
+    EXPECT_GE(report.passed, 30) << report.text;
 }
 
 // Sub-commands and IPP give a printer a file: device only under the tests' own option:
