@@ -203,6 +203,12 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
         return nullptr;
     }
     gAdminGroup = gateSettings.adminGroup;
+    // PAPPL lets every account PAM signs in administer unless a group is named.
+    if (gPolicy.authService && gAdminGroup == static_cast<gid_t>(-1)) {
+        std::fprintf(stderr, "%s: auth-service=%s without admin-group=GROUP: administration stays on this machine\n",
+                     kProgram, authService.c_str());
+        gPolicy.authService = false;
+    }
     gateSettings.policy = gPolicy;
 
     pappl_soptions_t systemOptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE |
@@ -218,7 +224,7 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
     pappl_system_t *system = papplSystemCreate(
         systemOptions, "MTX-R410 Printer Application", static_cast<int>(port), "_print,_universal", spool.c_str(),
         logFile.c_str(), logLevel(option("log-level", numOptions, options, "info")),
-        authService.empty() ? nullptr : authService.c_str(), false);
+        gPolicy.authService ? authService.c_str() : nullptr, false);
     if (system == nullptr) return nullptr;
     // PAPPL rotates a log that reaches its size by taking the log's lock a second time:
     // standard error is never rotated.

@@ -308,11 +308,14 @@ std::string requester(ipp_t *request) {
     return value != nullptr ? value : "anonymous";
 }
 
-// Why the request may not go on, or empty.
+// Why the request may not go on, or empty. Administrative operations over TLS with PAM
+// go on to PAPPL, which asks for the credentials; the job rules, which PAPPL does not
+// keep, hold for every client but this computer.
 std::string operationProblem(ipp_t *request, const ClientSeat &seat) {
-    if (mayAdminister(gate().settings.policy, seat)) return {};
+    if (seat.local) return {};
     const ipp_op_t operation = ippGetOperation(request);
     if (!isUserOperation(operation)) {
+        if (mayAdminister(gate().settings.policy, seat)) return {};
         return std::string(ippOpString(operation)) + " is for the administrator, on the printer application's computer";
     }
     if (needsJobOwner(operation)) {
@@ -448,8 +451,7 @@ ipp_state_t ippRead(http_t *http, ipp_t *ipp) {
     mtxapp::tRequestMayPulseDrawer = mtxapp::mayPulseDrawer(connection);
     const ipp_op_t operation = ippGetOperation(ipp);
     connection.hidesOtherUsersJobs =
-        (operation == IPP_OP_GET_JOBS || operation == IPP_OP_GET_JOB_ATTRIBUTES) &&
-        !mtxapp::mayAdminister(gate().settings.policy, mtxapp::seatOf(http, connection));
+        (operation == IPP_OP_GET_JOBS || operation == IPP_OP_GET_JOB_ATTRIBUTES) && !connection.local;
     connection.requester = mtxapp::requester(ipp);
     connection.printerPath = mtxapp::printerPathOf(ipp);
     mtxapp::updateConnection(http, connection);

@@ -222,6 +222,48 @@ TEST_F(PrinterAppAccess, IppEverywhereConformanceTestsPassWithTlsAsTheUnitRunsIt
     EXPECT_GE(report.passed, 30) << report.text;
 }
 
+// With a PAM service, an administrators' group and TLS, the other computer administers
+// over https once signed in; over plain http, or unsigned, it still may not. The PAM
+// service is the test's own, in the server's mount namespace: it lets anyone in, so
+// that the group decides.
+TEST_F(PrinterAppAccess, PamAndTlsLetTheOtherComputerAdministerOverHttps) {
+    ServerSetup setup;
+    setup.prefix = pair_->onServer();
+    setup.everyAddress = true;
+    setup.options = {"test-file-devices=on", "tls=on", "auth-service=mtx-r410-test", "admin-group=root"};
+    setup.beforeStart =
+        "mount -t tmpfs tmpfs /etc/pam.d && printf 'auth required pam_permit.so\\naccount required "
+        "pam_permit.so\\n' >/etc/pam.d/mtx-r410-test";
+    start(setup);
+    const std::string secure = "https://" + std::string(NetworkPair::kServerAddress) + ":" +
+                               std::to_string(server_->port());
+    auto status = [&](const std::string &url, const std::string &options) {
+        std::string code;
+        runCommand(pair_->onClient() + "curl -sk -o /dev/null -w '%{http_code}' " + options + " " + quoted(url), &code);
+        return code;
+    };
+    EXPECT_EQ(status(secure + "/security", "-u root:anything"), "200");
+    EXPECT_EQ(status(secure + "/security", "-u nobody:anything"), "403") << server_->logTail();
+    EXPECT_NE(status(secure + "/security", ""), "200");
+    EXPECT_EQ(pageStatus(true, "/security", "-u root:anything"), "403");
+    const std::string ippsUri = "ipps://" + std::string(NetworkPair::kServerAddress) + ":" +
+                                std::to_string(server_->port()) + "/ipp/print/" + kPrinter;
+    for (const char *operation : {"Pause-Printer", "Disable-Printer", "Cancel-Current-Job", "Cancel-Jobs"}) {
+        const std::string file = folder_ + "/" + operation + ".test";
+        std::ofstream(file) << ippTest(operation, ippsUri, "");
+        std::string report;
+        runCommand(pair_->onClient() + "ipptool -tv " + quoted(ippsUri) + " " + quoted(file), &report);
+        EXPECT_THAT(report, Not(HasSubstr("status-code = successful-ok"))) << operation << report;
+    }
+    // remote-admin=off keeps it on this machine even so.
+    setup.options.push_back("remote-admin=off");
+    start(setup);
+    EXPECT_EQ(status("https://" + std::string(NetworkPair::kServerAddress) + ":" + std::to_string(server_->port()) +
+                         "/security",
+                     "-u root:anything"),
+              "403");
+}
+
 // Sub-commands and IPP give a printer a file: device only under the tests' own option:
 // a root server would write wherever the URI says.
 TEST_F(PrinterAppAccess, FileDevicesAreRefusedWithoutTheTestsOption) {
