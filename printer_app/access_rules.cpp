@@ -1,6 +1,8 @@
 #include "access_rules.h"
 
+#include <arpa/inet.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -91,8 +93,63 @@ bool deviceUriAllowed(const AccessPolicy &policy, std::string_view uri) {
     return policy.fileDevices || ::strcasecmp(scheme.c_str(), "file") != 0;
 }
 
-bool drawerPulseAllowed(const AccessPolicy &policy, bool localOrigin, bool inDrawerGroup) {
-    return policy.drawerFromAnyone || localOrigin || inDrawerGroup;
+namespace {
+
+bool parseAddress(const std::string &text, NetworkRange *range) {
+    if (::inet_pton(AF_INET, text.c_str(), range->bytes) == 1) {
+        range->family = AF_INET;
+        return true;
+    }
+    if (::inet_pton(AF_INET6, text.c_str(), range->bytes) == 1) {
+        range->family = AF_INET6;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parseNetworks(std::string_view text, std::vector<NetworkRange> *networks) {
+    networks->clear();
+    for (bool more = !text.empty(); more;) {
+        const std::size_t comma = text.find(',');
+        const std::string item(text.substr(0, comma));
+        more = comma != std::string_view::npos;
+        text = more ? text.substr(comma + 1) : std::string_view();
+        const std::size_t slash = item.find('/');
+        NetworkRange range;
+        if (!parseAddress(item.substr(0, slash), &range)) return false;
+        const int bits = range.family == AF_INET ? 32 : 128;
+        range.prefix = bits;
+        if (slash != std::string::npos) {
+            const std::string prefix = item.substr(slash + 1);
+            if (prefix.empty() || prefix.size() > 3 || prefix.find_first_not_of("0123456789") != std::string::npos) {
+                return false;
+            }
+            range.prefix = std::stoi(prefix);
+            if (range.prefix > bits) return false;
+        }
+        networks->push_back(range);
+    }
+    return !networks->empty();
+}
+
+bool inNetworks(std::string_view address, const std::vector<NetworkRange> &networks) {
+    NetworkRange client;
+    if (!parseAddress(std::string(address), &client)) return false;
+    for (const NetworkRange &network : networks) {
+        if (network.family != client.family) continue;
+        const int whole = network.prefix / 8;
+        const int rest = network.prefix % 8;
+        if (!std::equal(network.bytes, network.bytes + whole, client.bytes)) continue;
+        const unsigned char mask = static_cast<unsigned char>(0xFF00 >> rest);
+        if (rest == 0 || (network.bytes[whole] & mask) == (client.bytes[whole] & mask)) return true;
+    }
+    return false;
+}
+
+bool drawerPulseAllowed(const AccessPolicy &policy, bool localOrigin, std::string_view address) {
+    return policy.drawerFromAnyone || localOrigin || inNetworks(address, policy.drawerFrom);
 }
 
 std::string requestBoundsProblem(ipp_t *request) {

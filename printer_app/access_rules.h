@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mtxapp {
 
@@ -19,11 +20,24 @@ struct ClientSeat {
     bool encrypted = false;  // TLS
 };
 
+// An address or a network ("192.168.1.20", "192.168.1.0/24", "fd00::/8").
+struct NetworkRange {
+    int family = 0;  // AF_INET or AF_INET6
+    unsigned char bytes[16] = {};
+    int prefix = 0;
+};
+
+// A comma-separated list of addresses and networks; false when one of them is none.
+bool parseNetworks(std::string_view text, std::vector<NetworkRange> *networks);
+// Whether the numeric address `address` lies in one of `networks`.
+bool inNetworks(std::string_view address, const std::vector<NetworkRange> &networks);
+
 struct AccessPolicy {
     bool remoteAdmin = true;   // remote-admin=on: administration over the network with PAM and TLS
     bool authService = false;  // a PAM service is configured (auth-service=NAME)
     bool tls = true;           // the server speaks TLS
-    bool drawerFromAnyone = false;  // drawer-pulse-from=anyone
+    bool drawerFromAnyone = false;        // drawer-pulse-from=anyone
+    std::vector<NetworkRange> drawerFrom;  // drawer-pulse-from=ADDRESS[/BITS],...
     bool fileDevices = false;       // the tests' own file: devices
 };
 
@@ -49,9 +63,9 @@ bool isPrivateJobAttribute(std::string_view name);
 // where the URI says) unless the tests asked for them.
 bool deviceUriAllowed(const AccessPolicy &policy, std::string_view uri);
 
-// The drawer opens for jobs from this computer, from anyone when configured so, or from
-// a member of the drawer group.
-bool drawerPulseAllowed(const AccessPolicy &policy, bool localOrigin, bool inDrawerGroup);
+// The drawer opens for jobs from this computer, from the addresses configured, or from
+// anyone when configured so. `address` is the client's numeric address.
+bool drawerPulseAllowed(const AccessPolicy &policy, bool localOrigin, std::string_view address);
 
 // The bounds of one IPP request, checked before PAPPL reads its attributes.
 inline constexpr std::size_t kMaxRequestBytes = 256 * 1024;  // the attributes, not the document

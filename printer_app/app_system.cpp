@@ -194,14 +194,17 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
     gPolicy.tls = tls;
     gPolicy.authService = !authService.empty();
     gPolicy.remoteAdmin = option("remote-admin", numOptions, options, "on") != "off";
-    gPolicy.drawerFromAnyone = option("drawer-pulse-from", numOptions, options, "local") == "anyone";
+    const std::string drawerFrom = option("drawer-pulse-from", numOptions, options, "local");
+    gPolicy.drawerFromAnyone = drawerFrom == "anyone";
+    if (drawerFrom != "local" && drawerFrom != "anyone" && !parseNetworks(drawerFrom, &gPolicy.drawerFrom)) {
+        std::fprintf(stderr, "%s: Bad drawer-pulse-from value \"%s\": local, anyone, or addresses and networks\n",
+                     kProgram, drawerFrom.c_str());
+        return nullptr;
+    }
     // For the tests' printers that print into files; never for a shop's.
     gPolicy.fileDevices = option("test-file-devices", numOptions, options, "off") == "on";
     GateSettings gateSettings;
-    if (!groupOption("admin-group", numOptions, options, &gateSettings.adminGroup) ||
-        !groupOption("drawer-group", numOptions, options, &gateSettings.drawerGroup)) {
-        return nullptr;
-    }
+    if (!groupOption("admin-group", numOptions, options, &gateSettings.adminGroup)) return nullptr;
     gAdminGroup = gateSettings.adminGroup;
     // PAPPL lets every account PAM signs in administer unless a group is named.
     if (gPolicy.authService && gAdminGroup == static_cast<gid_t>(-1)) {
@@ -301,9 +304,9 @@ void printUsage(void *) {
                 "                         computers (over TLS)\n"
                 "  remote-admin=off       administration only from this machine, even with PAM\n"
                 "  admin-group=GROUP      its members administer, on the sub-command socket too\n"
-                "  drawer-pulse-from=anyone  any client may open the cash drawer (default: this\n"
-                "                         machine only)\n"
-                "  drawer-group=GROUP     its members may open the cash drawer too\n",
+                "  drawer-pulse-from=WHO  who may open the cash drawer: local (this machine, the\n"
+                "                         default), anyone, or addresses and networks\n"
+                "                         (192.168.1.20,192.168.2.0/24)\n",
                 kDefaultPort);
 }
 

@@ -1,6 +1,8 @@
 #include "client_gate.h"
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -22,6 +24,7 @@ constexpr const char *kRefusedPath = "/mtx-r410-refused";
 
 struct Connection {
     bool local = false;
+    std::string address;  // numeric, of a network peer
     uid_t uid = static_cast<uid_t>(-1);  // the peer of the sub-command socket
     gid_t gid = static_cast<gid_t>(-1);
     // The request being answered: a Get-Jobs or Get-Job-Attributes of a user who is no
@@ -101,13 +104,28 @@ bool inGroup(uid_t uid, gid_t primaryGroup, gid_t group) {
     return false;
 }
 
-// Whether a requester may open the drawer: the local machine, anyone where configured,
-// or a peer of the socket in the drawer group.
 bool mayPulseDrawer(const Connection &connection) {
-    const Gate &g = gate();
-    const bool member = connection.uid != static_cast<uid_t>(-1) &&
-                        inGroup(connection.uid, connection.gid, g.settings.drawerGroup);
-    return drawerPulseAllowed(g.settings.policy, connection.local, member);
+    return drawerPulseAllowed(gate().settings.policy, connection.local, connection.address);
+}
+
+// The numeric address of a network peer ("10.0.0.7", "fd00::7").
+std::string peerAddress(int fd) {
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    char text[INET6_ADDRSTRLEN] = "";
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0) return {};
+    if (peer.ss_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&peer)->sin_addr, text, sizeof text);
+    } else if (peer.ss_family == AF_INET6) {
+        const in6_addr &address = reinterpret_cast<sockaddr_in6 *>(&peer)->sin6_addr;
+        // An IPv4 client of a dual-stack socket.
+        if (IN6_IS_ADDR_V4MAPPED(&address)) {
+            ::inet_ntop(AF_INET, address.s6_addr + 12, text, sizeof text);
+        } else {
+            ::inet_ntop(AF_INET6, &address, text, sizeof text);
+        }
+    }
+    return text;
 }
 
 // The path PAPPL will look the request up by: decoded, without the query.
@@ -388,6 +406,7 @@ http_t *httpAcceptConnection(int fd, int blocking) {
         connection.gid = peer.gid;
     } else {
         connection.local = httpAddrLocalhost(address) != 0;
+        connection.address = mtxapp::peerAddress(httpGetFd(http));
     }
     std::lock_guard<std::mutex> hold(g.lock);
     g.connections[http] = connection;

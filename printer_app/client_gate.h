@@ -17,8 +17,7 @@ namespace mtxapp {
 
 struct GateSettings {
     AccessPolicy policy;
-    gid_t adminGroup = static_cast<gid_t>(-1);   // admin-group=NAME: may use the sub-command socket
-    gid_t drawerGroup = static_cast<gid_t>(-1);  // drawer-group=NAME: may open the drawer
+    gid_t adminGroup = static_cast<gid_t>(-1);  // admin-group=NAME: may use the sub-command socket
 };
 
 // Arms the checks for `system`'s connections; also adds the page a refused web request
@@ -26,7 +25,7 @@ struct GateSettings {
 void armClientGate(pappl_system_t *system, const GateSettings &settings);
 
 // Whether the request the calling thread serves may open the cash drawer (the local
-// machine, the drawer group, or anyone where configured). False on a thread that serves
+// machine, the addresses configured, or anyone where configured). False on a thread that serves
 // no request.
 bool currentRequestMayPulseDrawer();
 

@@ -75,13 +75,35 @@ TEST(AccessRules, FileDevicesOnlyUnderTheTestsOption) {
     EXPECT_TRUE(deviceUriAllowed(policy, "file:///tmp/out"));
 }
 
-TEST(AccessRules, DrawerOpensForThisComputerTheGroupOrAnyoneWhenConfigured) {
+TEST(AccessRules, DrawerOpensForThisComputerTheAddressesGivenOrAnyone) {
     AccessPolicy policy;
-    EXPECT_TRUE(drawerPulseAllowed(policy, true, false));
-    EXPECT_TRUE(drawerPulseAllowed(policy, false, true));
-    EXPECT_FALSE(drawerPulseAllowed(policy, false, false));
+    EXPECT_TRUE(drawerPulseAllowed(policy, true, "127.0.0.1"));
+    EXPECT_FALSE(drawerPulseAllowed(policy, false, "192.168.1.20"));
+    ASSERT_TRUE(parseNetworks("192.168.1.20,10.1.0.0/16,fd00::/8,172.16.0.0/12", &policy.drawerFrom));
+    struct Case {
+        const char *address;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", true}, {"192.168.1.21", false}, {"10.1.255.7", true}, {"10.2.0.1", false},
+        {"fd12::3", true},      {"fe80::1", false},      {"172.31.0.1", true}, {"172.32.0.1", false},
+        {"", false},            {"nonsense", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(drawerPulseAllowed(policy, false, c.address), c.allowed) << c.address;
+    policy.drawerFrom.clear();
     policy.drawerFromAnyone = true;
-    EXPECT_TRUE(drawerPulseAllowed(policy, false, false));
+    EXPECT_TRUE(drawerPulseAllowed(policy, false, "203.0.113.9"));
+}
+
+TEST(AccessRules, NetworkListsRefuseWhatIsNoAddress) {
+    std::vector<NetworkRange> networks;
+    for (const char *text : {"", "192.168.1", "10.0.0.0/33", "fd00::/129", "10.0.0.0/", "10.0.0.0/x", "a,b",
+                             "10.0.0.1,", "host.example"}) {
+        EXPECT_FALSE(parseNetworks(text, &networks)) << text;
+    }
+    EXPECT_TRUE(parseNetworks("0.0.0.0/0", &networks));
+    EXPECT_TRUE(inNetworks("203.0.113.9", networks));
+    EXPECT_FALSE(inNetworks("::1", networks));
 }
 
 TEST(AccessRules, RequestBoundsCountAttributesAndValues) {

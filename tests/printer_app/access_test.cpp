@@ -335,7 +335,8 @@ TEST_F(PrinterAppAccess, DeviceBrowsingWithoutDnssdDaemonSaysSoAndGoesOn) {
 }
 
 // cash-drawer-pulse=before-job opens the drawer (ESC p) for a job from this computer,
-// not for one from another computer, which prints without it.
+// not for one from another computer, which prints without it, unless its address is
+// one drawer-pulse-from names.
 TEST_F(PrinterAppAccess, DrawerOpensOnlyForJobsFromThisComputer) {
     const std::string jpeg = folder_ + "/ramp.jpg";
     writeFile(jpeg, rampJpeg(100, 50));
@@ -371,6 +372,19 @@ TEST_F(PrinterAppAccess, DrawerOpensOnlyForJobsFromThisComputer) {
     ASSERT_EQ(both.size(), 2u) << server_->logTail();
     const std::string local = both[0] == remote[0] ? both[1] : both[0];
     EXPECT_THAT(readAll(local), HasSubstr("\x1bp"));
+
+    // The other computer's address allowed: its job opens the drawer too.
+    ServerSetup setup;
+    setup.prefix = pair_->onServer();
+    setup.everyAddress = true;
+    setup.options = {"test-file-devices=on", std::string("drawer-pulse-from=") + NetworkPair::kClientAddress};
+    fs::remove_all(folder_ + "/out");
+    fs::create_directories(folder_ + "/out");
+    start(setup);
+    ASSERT_THAT(ipp(true, "Print-Job", print("allowed")), HasSubstr("status-code = successful-ok"));
+    const std::vector<std::string> allowed = waitForFiles(1);
+    ASSERT_EQ(allowed.size(), 1u) << server_->logTail();
+    EXPECT_THAT(readAll(allowed[0]), HasSubstr("\x1bp"));
 }
 
 // The state file on a disk that fills up: the save fails, the old file stays whole with
