@@ -16,7 +16,7 @@ namespace mtxapp {
 
 // Where a connection comes from, as the server sees it before PAPPL does.
 struct ClientSeat {
-    bool local = false;      // loopback, or the sub-command socket with a peer allowed on it
+    bool local = false;      // this machine (loopback or the sub-command socket), as a user who administers
     bool encrypted = false;  // TLS
 };
 

@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "loopback_peer.h"
 
 namespace mtxapp {
 
@@ -23,8 +26,9 @@ namespace {
 constexpr const char *kRefusedPath = "/mtx-r410-refused";
 
 struct Connection {
-    bool local = false;
-    std::string address;  // numeric, of a network peer
+    bool onThisMachine = false;  // loopback or the sub-command socket, whoever the user
+    bool local = false;          // and its user is root, the server's or an administrator
+    std::string address;         // numeric, of a network peer
     uid_t uid = static_cast<uid_t>(-1);  // the peer of the sub-command socket
     gid_t gid = static_cast<gid_t>(-1);
     // The request being answered: a Get-Jobs or Get-Job-Attributes of a user who is no
@@ -105,7 +109,7 @@ bool inGroup(uid_t uid, gid_t primaryGroup, gid_t group) {
 }
 
 bool mayPulseDrawer(const Connection &connection) {
-    return drawerPulseAllowed(gate().settings.policy, connection.local, connection.address);
+    return drawerPulseAllowed(gate().settings.policy, connection.onThisMachine, connection.address);
 }
 
 // The numeric address of a network peer ("10.0.0.7", "fd00::7").
@@ -401,12 +405,17 @@ http_t *httpAcceptConnection(int fd, int blocking) {
             errno = EACCES;
             return nullptr;
         }
-        connection.local = true;
+        connection.onThisMachine = connection.local = true;
         connection.uid = peer.uid;
         connection.gid = peer.gid;
     } else {
-        connection.local = httpAddrLocalhost(address) != 0;
+        connection.onThisMachine = httpAddrLocalhost(address) != 0;
         connection.address = mtxapp::peerAddress(httpGetFd(http));
+        // Another account of this machine through loopback is that account.
+        if (connection.onThisMachine) {
+            const std::optional<uid_t> user = mtxapp::loopbackPeerUser(httpGetFd(http));
+            connection.local = user && mtxapp::userIsTrusted(*user, static_cast<gid_t>(-1), g.settings.adminGroup);
+        }
     }
     std::lock_guard<std::mutex> hold(g.lock);
     g.connections[http] = connection;

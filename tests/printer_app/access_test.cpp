@@ -311,6 +311,27 @@ TEST_F(PrinterAppAccess, SubCommandSocketRefusesOtherAccounts) {
     EXPECT_THAT(readAll(folder_ + "/app/app.log"), HasSubstr("Refused user 65534 on the sub-command socket"));
 }
 
+// Another account of the server's own machine reaching it through 127.0.0.1 is that
+// account: it prints and reads, but administers no more than the other computer.
+TEST_F(PrinterAppAccess, OtherAccountsOfThisMachineCannotAdministerThroughLoopback) {
+    const std::string url = base(false) + "/security";
+    std::string code;
+    runCommand(pair_->onServer() + "runuser -u nobody -- curl -s -o /dev/null -w '%{http_code}' " + quoted(url), &code);
+    EXPECT_EQ(code, "403");
+    EXPECT_EQ(pageStatus(false, "/security"), "200");
+    const std::string uri = base(false) + "/ipp/print/" + kPrinter;
+    const std::string file = folder_ + "/pause.test";
+    std::ofstream(file) << ippTest("Pause-Printer", uri, "");
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    std::string report;
+    runCommand(pair_->onServer() + "runuser -u nobody -- ipptool -tv " + quoted(uri) + " " + quoted(file), &report);
+    EXPECT_THAT(report, HasSubstr("client-error-forbidden"));
+    std::ofstream(file) << ippTest("Get-Printer-Attributes", uri, "");
+    runCommand(pair_->onServer() + "runuser -u nobody -- ipptool -tv " + quoted(uri) + " " + quoted(file), &report);
+    EXPECT_THAT(report, HasSubstr("status-code = successful-ok"));
+}
+
 // A Get-Printer-Attributes asking for 5,000 attributes is refused before PAPPL works
 // through them; the server answers the next request at once.
 TEST_F(PrinterAppAccess, OversizedRequestsAreRefusedBeforePapplReadsThem) {
