@@ -2,14 +2,15 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
-#include <netinet/in.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -29,8 +30,6 @@ struct Connection {
     bool onThisMachine = false;  // loopback or the sub-command socket, whoever the user
     bool local = false;          // and its user is root, the server's or an administrator
     std::string address;         // numeric, of a network peer
-    uid_t uid = static_cast<uid_t>(-1);  // the peer of the sub-command socket
-    gid_t gid = static_cast<gid_t>(-1);
     // The request being answered: a Get-Jobs or Get-Job-Attributes of a user who is no
     // administrator sees other users' jobs without their private values.
     bool hidesOtherUsersJobs = false;
@@ -406,8 +405,6 @@ http_t *httpAcceptConnection(int fd, int blocking) {
             return nullptr;
         }
         connection.onThisMachine = connection.local = true;
-        connection.uid = peer.uid;
-        connection.gid = peer.gid;
     } else {
         connection.onThisMachine = httpAddrLocalhost(address) != 0;
         connection.address = mtxapp::peerAddress(httpGetFd(http));
