@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "drawer_rule.h"
 #include "job_options.h"
 #include "printer_status.h"
 #include "receipt_output.h"
@@ -125,8 +126,8 @@ bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
 
 bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device) {
     if (!waitUntilReady(job, device)) return false;
-    const rasterjob::PageOptions pageOptions =
-        pageOptionsFrom([options](const char *name) { return std::string_view(vendorValue(options, name)); });
+    const rasterjob::PageOptions pageOptions = withDrawerRule(
+        job, pageOptionsFrom([options](const char *name) { return std::string_view(vendorValue(options, name)); }));
     // PAPPL streams a raster document's pages once, whatever the copies; it renders a
     // picture (one page) again for each copy.
     const char *format = papplJobGetFormat(job);

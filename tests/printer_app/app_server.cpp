@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "loopback_port.h"
 
@@ -50,7 +51,9 @@ int runCommand(const std::string &command, std::string *output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-AppServer::AppServer(const std::string &folder) : folder_(folder) { start(); }
+AppServer::AppServer(const std::string &folder, ServerSetup setup) : folder_(folder), setup_(std::move(setup)) {
+    start();
+}
 
 AppServer::~AppServer() {
     if (pid_ <= 0) return;
@@ -75,23 +78,34 @@ bool AppServer::start() {
     port_ = ostrel::test::freeLoopbackPort();
     fs::remove_all(folder_);
     fs::create_directories(folder_ + "/spool");
-    const std::string script =
-        "mount -t tmpfs -o mode=0755 tmpfs /run && exec \"$0\" server -o server-port=" + std::to_string(port_) +
-        " -o listen-hostname=127.0.0.1 -o tls=off -o log-level=debug -o state-file=" + folder_ +
-        "/state -o spool-directory=" + folder_ + "/spool -o log-file=" + folder_ + "/app.log";
+    std::string script = "mount -t tmpfs -o mode=0755 tmpfs /run && " +
+                         (setup_.beforeStart.empty() ? "" : setup_.beforeStart + " && ") +
+                         "exec \"$0\" server -o server-port=" +
+                         std::to_string(port_) + (setup_.everyAddress ? "" : " -o listen-hostname=127.0.0.1") +
+                         " -o log-level=debug -o state-file=" + folder_ + "/state -o spool-directory=" + folder_ +
+                         "/spool -o log-file=" + folder_ + "/app.log";
+    bool tlsGiven = false;
+    for (const std::string &option : setup_.options) {
+        script += " -o " + test::quoted(option);
+        tlsGiven = tlsGiven || option.rfind("tls=", 0) == 0;
+    }
+    if (!tlsGiven) script += " -o tls=off";
+    if (!setup_.standardError.empty()) script += " 2>" + test::quoted(setup_.standardError);
     // Under the sanitizers the program's own leaks are its tests' business; PAPPL's are not.
     ::setenv("LSAN_OPTIONS", "suppressions=" MTX_LSAN_SUPPRESSIONS, 1);
-    std::vector<char *> argv{const_cast<char *>("unshare"), const_cast<char *>("-m"),
-                             const_cast<char *>("--propagation"), const_cast<char *>("private"),
-                             const_cast<char *>("sh"), const_cast<char *>("-c"),
-                             const_cast<char *>(script.c_str()), const_cast<char *>(MTX_PRINTER_APP), nullptr};
-    if (::posix_spawnp(&pid_, "unshare", nullptr, nullptr, argv.data(), environ) != 0) {
+    // The prefix (nsenter) and unshare each exec the next: the pid is the server's.
+    const std::string command = setup_.prefix + "unshare -m --propagation private sh -c " + test::quoted(script) + " " +
+                                test::quoted(MTX_PRINTER_APP);
+    const std::string execCommand = "exec " + command;
+    std::vector<char *> argv{const_cast<char *>("sh"), const_cast<char *>("-c"),
+                             const_cast<char *>(execCommand.c_str()), nullptr};
+    if (::posix_spawnp(&pid_, "sh", nullptr, nullptr, argv.data(), environ) != 0) {
         pid_ = -1;
         failure_ = "unshare cannot be started";
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ostrel::test::loopbackAccepts(port_)) {
+    while (!answers()) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             failure_ = "the server stopped at start:\n" + logTail();
@@ -106,10 +120,25 @@ bool AppServer::start() {
     return true;
 }
 
+bool AppServer::answers() const {
+    if (setup_.prefix.empty()) return ostrel::test::loopbackAccepts(port_);
+    return runCommand(setup_.prefix + "curl -s -o /dev/null http://127.0.0.1:" + std::to_string(port_) + "/") == 0;
+}
+
 int AppServer::run(const std::vector<std::string> &arguments, std::string *output) const {
-    std::string command = "nsenter -t " + std::to_string(pid_) + " -m " + quoted(MTX_PRINTER_APP);
+    std::string command = quoted(MTX_PRINTER_APP);
     for (const std::string &argument : arguments) command += " " + quoted(argument);
-    return runCommand(command, output);
+    return inServerMounts(command, output);
+}
+
+int AppServer::runAs(const std::string &user, const std::vector<std::string> &arguments, std::string *output) const {
+    std::string command = "runuser -u " + quoted(user) + " -- " + quoted(MTX_PRINTER_APP);
+    for (const std::string &argument : arguments) command += " " + quoted(argument);
+    return inServerMounts(command, output);
+}
+
+int AppServer::inServerMounts(const std::string &command, std::string *output) const {
+    return runCommand("nsenter -t " + std::to_string(pid_) + " -m sh -c " + quoted(command), output);
 }
 
 std::string AppServer::logTail() const {

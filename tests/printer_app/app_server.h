@@ -11,9 +11,23 @@
 
 namespace mtxapp::test {
 
+// How a test starts the server besides its scratch folders.
+struct ServerSetup {
+    // A command prefix that puts the server elsewhere (another network namespace).
+    std::string prefix;
+    // Listen on every address (as the package runs it) instead of 127.0.0.1 only.
+    bool everyAddress = false;
+    // More -o options ("tls=on", "admin-group=adm"); a later one wins over the test's own.
+    std::vector<std::string> options;
+    // Shell commands run in the server's mount namespace before it starts ("mount ...").
+    std::string beforeStart;
+    // Where the server's standard error goes (by default the test's).
+    std::string standardError;
+};
+
 class AppServer {
 public:
-    explicit AppServer(const std::string &folder);
+    explicit AppServer(const std::string &folder, ServerSetup setup = {});
     ~AppServer();
     AppServer(const AppServer &) = delete;
     AppServer &operator=(const AppServer &) = delete;
@@ -26,12 +40,20 @@ public:
     // Runs a sub-command against the server (`add`, `status`, ...): its exit status, and
     // what it wrote on standard output and standard error in `output`.
     int run(const std::vector<std::string> &arguments, std::string *output = nullptr) const;
+    // The same as another account (runuser -u USER).
+    int runAs(const std::string &user, const std::vector<std::string> &arguments, std::string *output = nullptr) const;
+    // A shell command in the server's mount namespace (its private /run).
+    int inServerMounts(const std::string &command, std::string *output = nullptr) const;
+    pid_t pid() const { return pid_; }
     std::string logTail() const;
 
 private:
     bool start();
 
+    bool answers() const;
+
     std::string folder_;
+    ServerSetup setup_;
     std::string failure_;
     int port_ = -1;
     pid_t pid_ = -1;

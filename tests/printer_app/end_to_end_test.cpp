@@ -24,6 +24,7 @@
 
 #include "app_server.h"
 #include "cups_daemon.h"
+#include "ipp_everywhere.h"
 #include "picture_files.h"
 #include "printer_host.h"
 #include "test_documents.h"
@@ -36,7 +37,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr const char *kPrinter = "receipts";
-constexpr const char *kIppToolFolder = "/usr/share/cups/ipptool";
 
 // The share of black dots in columns [from, to) of the picture's rows [top, bottom).
 double blackShare(const vp::test::PngImage &image, int from, int to, int top, int bottom) {
@@ -157,52 +157,19 @@ TEST_F(PrinterAppEndToEnd, SubCommandsListDriversAndShowThePrinter) {
     EXPECT_EQ(server_->run({"shutdown"}, &shutdown), 0) << shutdown;
 }
 
-// CUPS's IPP Everywhere conformance tests, run as their header says, with a JPEG as the
-// document. The sample raster files they print at 150 to 600 dpi are not in the package:
-// empty files stand in for them (ipptool reads every FILE before it skips a test), and
-// each of those tests is skipped because the printer has only 203 dpi.
+// CUPS's IPP Everywhere conformance tests (ipp_everywhere.h).
 TEST_F(PrinterAppEndToEnd, IppEverywhereConformanceTestsPass) {
-    const std::string tests = folder_ + "/ipptool";
-    fs::create_directories(tests);
-    std::ifstream suite(std::string(kIppToolFolder) + "/ipp-everywhere.test");
-    ASSERT_TRUE(suite) << "cups-ipp-utils is not installed";
-    for (const fs::directory_entry &entry : fs::directory_iterator(kIppToolFolder)) {
-        if (entry.path().extension() == ".test") fs::create_symlink(entry.path(), tests / entry.path().filename());
-    }
-    const std::regex sample(R"(FILE\s+(pwg-raster-samples[^\s]+))");
-    int samples = 0;
-    for (std::string line; std::getline(suite, line);) {
-        std::smatch match;
-        if (!std::regex_search(line, match, sample)) continue;
-        const fs::path placeholder = fs::path(tests) / match[1].str();
-        fs::create_directories(placeholder.parent_path());
-        std::ofstream{placeholder};
-        ++samples;
-    }
-    EXPECT_GT(samples, 0);
-    const std::string jpeg = folder_ + "/ramp.jpg";
-    writeFile(jpeg, rampJpeg(200, 100));
-
     // The tests want a printer that has been up for a second at least.
     EXPECT_GT(waitForState(server_->port(), [](const PrinterState &s) { return s.upTime > 0; }).upTime, 0);
-    std::string report;
-    const int status = runCommand("ipptool -t -f " + quoted(jpeg) + " " + quoted(server_->printerUri(kPrinter)) + " " +
-                                      quoted(tests + "/ipp-everywhere.test"),
-                                  &report);
-    int passed = 0;
-    int failed = 0;
-    std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        passed += line.find("[PASS]") != std::string::npos ? 1 : 0;
-        failed += line.find("[FAIL]") != std::string::npos ? 1 : 0;
-    }
-    std::cout << "ipp-everywhere.test: " << passed << " passed, " << failed << " failed\n";
-    RecordProperty("ipp_everywhere_passed", passed);
-    EXPECT_EQ(status, 0) << report << server_->logTail();
-    EXPECT_EQ(failed, 0) << report;
+    const IppEverywhereReport report = runIppEverywhere(folder_, server_->printerUri(kPrinter));
+    ASSERT_EQ(report.failure, "");
+    std::cout << "ipp-everywhere.test: " << report.passed << " passed, " << report.failed << " failed\n";
+    RecordProperty("ipp_everywhere_passed", report.passed);
+    EXPECT_EQ(report.status, 0) << report.text << server_->logTail();
+    EXPECT_EQ(report.failed, 0) << report.text;
     // The required operations and attributes, the job and the printer attribute groups.
-    EXPECT_GE(passed, 30) << report;
-    EXPECT_THAT(report, HasSubstr("PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes"));
+    EXPECT_GE(report.passed, 30) << report.text;
+    EXPECT_THAT(report.text, HasSubstr("PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes"));
 }
 
 // A cupsd of the test's own adds the printer as a driverless queue and prints a PDF whose
