@@ -220,6 +220,9 @@ void Installer::Install() {
     }
     SetBG(20);
     std::unique_ptr<OpenFolder> installed = actions_.CopyFiles(package, TARGETBASEDIR);
+    // The folder the copy went to, by the path the platform knows it by: the typed one may
+    // lead elsewhere by now.
+    if (installed && !installed->path().empty()) TARGETDIR = installed->path();
     // Registered once the copy is whole: a copy that stopped leaves no entry behind.
     registration_.Uninstall_KeyInstall(state_.PACOTE, TARGETDIR, platform_.programName);
     if (!installed) installed = openFolder(TARGETDIR);

@@ -255,8 +255,14 @@ FolderCopy copyTree(int source, const std::string &name, const std::string &into
             return result;
         }
     }
-    if (!safe::makeFolders(intoFolder)) return result;
-    const safe::Fd into = safe::openFolder(intoFolder);
+    // Its missing parts made beneath the folders above, none reached through another
+    // user's link or folder put in their place after the check.
+    safe::MadeFolder base = safe::openMadeFolders(intoFolder);
+    if (!base.refused.empty()) {
+        result.refused = base.refused;
+        return result;
+    }
+    const safe::Fd into = std::move(base.folder);
     if (!into) return result;
     // The installed folder is made new; one there already is used only when it is the
     // administrator's alone, with nothing in it another user put there.
@@ -277,8 +283,16 @@ FolderCopy copyTree(int source, const std::string &name, const std::string &into
     safe::Fd installed = TreeCopy::folderAt(into.get(), name);
     if (!installed) return result;
     TreeCopy copy{existing, check.links};
-    const std::string path = intoFolder + "/" + name;
+    std::string path = intoFolder + "/" + name;
     result.copied = copy.copyContents(source, installed.get(), "", path, 0);
+    // Registered and linked by the path it was typed as while that is the folder copied to,
+    // else by the path the kernel knows it by.
+    struct stat typed {};
+    struct stat made {};
+    if (stat(path.c_str(), &typed) != 0 || fstat(installed.get(), &made) != 0 || typed.st_dev != made.st_dev ||
+        typed.st_ino != made.st_ino) {
+        path = safe::pathOf(installed.get());
+    }
     if (result.copied) result.folder = std::make_unique<LinuxOpenFolder>(path, std::move(installed));
     return result;
 }

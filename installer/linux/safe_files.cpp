@@ -271,6 +271,45 @@ bool makeFolders(const std::string &path, mode_t mode) {
     return static_cast<bool>(current);
 }
 
+MadeFolder openMadeFolders(const std::string &path, mode_t mode) {
+    MadeFolder result;
+    if (path.empty() || path.front() != '/') return result;
+    const bool asRoot = geteuid() == 0;
+    auto othersOwn = [](const struct stat &info) { return info.st_uid != 0 && info.st_uid != geteuid(); };
+    Fd current(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string reached;
+    for (const std::string &name : namesOf(path)) {
+        if (!current) return result;
+        reached += "/" + name;
+        if (mkdirat(current.get(), name.c_str(), 0700) == 0) {
+            // Made here: its mode is ours to set, whatever the umask; no link is followed
+            // to reach it, whatever another user put at its name since.
+            Fd made(openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat info {};
+            if (!made || fstat(made.get(), &info) != 0 || othersOwn(info) || fchmod(made.get(), mode) != 0) {
+                if (made) result.refused = reached;
+                return result;
+            }
+            current = std::move(made);
+            continue;
+        }
+        if (errno != EEXIST) return result;
+        struct stat entry {};
+        if (fstatat(current.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return result;
+        if (asRoot && othersOwn(entry)) {
+            result.refused = reached;
+            return result;
+        }
+        current = Fd(openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (current && asRoot && othersCanChange(current.get())) {
+            result.refused = reached;
+            return result;
+        }
+    }
+    result.folder = std::move(current);
+    return result;
+}
+
 bool writeAll(int fd, const char *data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = write(fd, data, size);

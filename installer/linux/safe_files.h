@@ -86,6 +86,17 @@ std::optional<Place> recordedPlace(const std::string &path);
 // named the path). True when the folder is there afterwards.
 bool makeFolders(const std::string &path, mode_t mode = kFolderMode);
 
+// The folder `path` (absolute) opened, its missing parts made on the way as makeFolders
+// makes them, each part reached beneath the descriptor of the one above and a part that
+// is made opened without following a link. Run as root, a part that is another user's (a
+// folder, or a link they made in a sticky folder, where they may add names) or that
+// others can change stops the walk: `refused` names it, and the folder is not open.
+struct MadeFolder {
+    Fd folder;
+    std::string refused;
+};
+MadeFolder openMadeFolders(const std::string &path, mode_t mode = kFolderMode);
+
 // Writes what `write` puts into a new file beside `name` in `folder` (created O_EXCL with
 // a name no one can guess, `mode` set on the descriptor), flushes it to the disk and
 // renames it over `name`. The old file, or a link planted at `name`, is replaced whole;

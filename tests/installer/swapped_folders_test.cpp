@@ -276,6 +276,75 @@ TEST_F(SwappedFolders, InstalledPlaceOthersCanChangeIsNotAdopted) {
     }
 }
 
+// A base folder whose part is missing in a sticky folder of root's (like /tmp), where
+// another user may make that name a link to any folder of root's: the link is theirs to
+// point elsewhere after the install, and the removal would then run their program. It is
+// refused, by the check of the folders above and by the making of the missing parts, each
+// opened beneath the one above without following another user's link.
+TEST_F(SwappedFolders, BaseFolderThroughAnotherUsersLinkInAStickyFolderIsRefused) {
+    const std::string sticky = stage.dir + "/sticky";
+    const std::string rootsOwn = stage.dir + "/roots-own";
+    for (const std::string &folder : {sticky, rootsOwn}) fs::create_directories(folder);
+    ASSERT_EQ(chown(sticky.c_str(), 0, 65534), 0);
+    for (const mode_t mode : {01775, 01777}) {
+        chmod(sticky.c_str(), mode);
+        fs::remove(sticky + "/base");
+        ASSERT_EQ(asNobody("ln -s '" + rootsOwn + "' '" + sticky + "/base'"), 0);
+        // The base folder as typed, the link made after the run resolved it at its start.
+        LinuxPlatform host(stagedInputs(stage));
+        const std::unique_ptr<OpenFolder> package = host.platform().files.openFolder(stage.medium);
+        const FolderCopy copy = package->copyInto(sticky + "/base", [](const std::string &) { return Existing::Replace; });
+        EXPECT_FALSE(copy.copied) << std::oct << mode;
+        EXPECT_EQ(copy.refused, sticky + "/base") << std::oct << mode;
+        EXPECT_FALSE(exists(rootsOwn + "/Driver")) << std::oct << mode;
+        EXPECT_EQ(safe::folderOthersCanChange(sticky + "/base/Vorn"), sticky + "/base");
+        // The making of the missing parts alone, as when the link comes after the check.
+        const safe::MadeFolder made = safe::openMadeFolders(sticky + "/base/Vorn");
+        EXPECT_FALSE(made.folder);
+        EXPECT_EQ(made.refused, sticky + "/base");
+        EXPECT_FALSE(exists(rootsOwn + "/Vorn"));
+    }
+    // A missing part made by the run in that sticky folder is the run's own.
+    fs::remove(sticky + "/base");
+    const safe::MadeFolder made = safe::openMadeFolders(sticky + "/base/Vorn");
+    EXPECT_TRUE(made.folder);
+    EXPECT_EQ(made.refused, "");
+    EXPECT_EQ(safe::pathOf(made.folder.get()), sticky + "/base/Vorn");
+    EXPECT_EQ(modeOf(sticky + "/base"), 0755u);
+}
+
+// The installed folder is registered and linked by the path it was typed as while that
+// names the folder copied to, and by the kernel's path of the folder when the typed path
+// leads elsewhere by the end of the copy.
+TEST_F(SwappedFolders, InstalledFolderIsNamedByTheFolderCopiedTo) {
+    const std::string real = stage.dir + "/real";
+    const std::string other = stage.dir + "/other";
+    const std::string typed = stage.dir + "/typed";
+    for (const bool repointed : {false, true}) {
+        fs::remove_all(real);
+        fs::remove_all(other);
+        fs::remove(typed);
+        fs::create_directories(real + "/Driver");
+        fs::create_directories(other);
+        std::ofstream(real + "/Driver/README.md") << "old\n";
+        fs::create_directory_symlink(real, typed);
+        LinuxPlatform host(stagedInputs(stage));
+        const std::unique_ptr<OpenFolder> package = host.platform().files.openFolder(stage.medium);
+        const FolderCopy copy = package->copyInto(typed, [&](const std::string &) {
+            if (repointed) {
+                fs::remove(typed);
+                fs::create_directory_symlink(other, typed);
+            }
+            return Existing::Replace;
+        });
+        ASSERT_TRUE(copy.copied) << repointed;
+        ASSERT_TRUE(copy.folder);
+        EXPECT_EQ(copy.folder->path(), repointed ? real + "/Driver" : typed + "/Driver");
+        EXPECT_TRUE(exists(real + "/Driver/Olvane"));
+        EXPECT_FALSE(exists(other + "/Driver"));
+    }
+}
+
 // The installed folder swapped for a link during the copy (right after the script's copy
 // landed in it): the rest of the copy and every later step (the clean-up's deletion too)
 // work in the folder the copy opened, never where the link leads.
