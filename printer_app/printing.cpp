@@ -10,9 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "document_checks.h"
 #include "job_options.h"
+#include "picture_pages.h"
 #include "printer_status.h"
 #include "receipt_output.h"
+#include "roll_widths.h"
 #include "test_page.h"
 
 namespace mtxapp {
@@ -81,6 +84,7 @@ struct JobOutput {
               },
               copies, options, pagesPerCopy) {}
     ReceiptOutput output;
+    bool refused = false;  // a page was refused: the job's message says why
 };
 
 JobOutput *outputOf(pappl_job_t *job) { return static_cast<JobOutput *>(papplJobGetData(job)); }
@@ -90,6 +94,35 @@ bool fail(pappl_job_t *job, const std::string &reason) {
     papplJobSetMessage(job, "%s", reason.c_str());
     return false;
 }
+
+// A document refused before it printed: the reason is the job's message.
+bool refuseDocument(pappl_job_t *job, const std::string &reason) {
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+    return fail(job, reason);
+}
+
+// The roll's printable width: its width less the margins the head does not reach.
+unsigned printableDots(const pappl_pr_driver_data_t &data) {
+    const int widthHundredths = data.media_default.size_width - 2 * data.left_right;
+    return widthHundredths > 0 ? static_cast<unsigned>(widthHundredths * 203 / 2540) : 0;
+}
+
+PrintArea printAreaOf(pappl_printer_t *printer) {
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    PrintArea area;
+    area.widthDots = printableDots(data);
+    area.maxRows = rowsForLength(kMaxLengthMm);
+    return area;
+}
+
+rasterjob::PageOptions pageOptionsOf(const pappl_pr_options_t *options) {
+    return pageOptionsFrom([options](const char *name) { return std::string_view(vendorValue(options, name)); });
+}
+
+struct FreePrintOptions {
+    void operator()(pappl_pr_options_t *options) const { papplJobDeletePrintOptions(options); }
+};
 
 // Waits while the printer cannot print; false when the job was cancelled meanwhile. A
 // printer that does not answer status requests at all (a plain network bridge) is
@@ -125,8 +158,7 @@ bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
 
 bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device) {
     if (!waitUntilReady(job, device)) return false;
-    const rasterjob::PageOptions pageOptions =
-        pageOptionsFrom([options](const char *name) { return std::string_view(vendorValue(options, name)); });
+    const rasterjob::PageOptions pageOptions = pageOptionsOf(options);
     // PAPPL streams a raster document's pages once, whatever the copies; it renders a
     // picture (one page) again for each copy.
     const char *format = papplJobGetFormat(job);
@@ -140,6 +172,22 @@ bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *dev
 bool startPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *, unsigned) {
     JobOutput *output = outputOf(job);
     if (output == nullptr) return false;
+    RasterPageHeader header;
+    header.width = options->header.cupsWidth;
+    header.height = options->header.cupsHeight;
+    header.bitsPerColor = options->header.cupsBitsPerColor;
+    header.bitsPerPixel = options->header.cupsBitsPerPixel;
+    header.bytesPerLine = options->header.cupsBytesPerLine;
+    header.colorOrder = options->header.cupsColorOrder;
+    header.colorSpace = options->header.cupsColorSpace;
+    header.xResolution = options->header.HWResolution[0];
+    header.yResolution = options->header.HWResolution[1];
+    // Before a row of the page is read: a page that declares more rows than a roll holds
+    // would keep the printer for as long as the client sends.
+    if (const std::string problem = rasterPageProblem(header, printAreaOf(papplJobGetPrinter(job))); !problem.empty()) {
+        output->refused = true;
+        return refuseDocument(job, problem);
+    }
     RasterPage page;
     page.width = options->header.cupsWidth;
     page.height = options->header.cupsHeight;
@@ -164,7 +212,7 @@ bool endPage(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *, unsigned)
 bool endJob(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *device) {
     std::unique_ptr<JobOutput> output(outputOf(job));
     papplJobSetData(job, nullptr);
-    if (!output) return false;
+    if (!output || output->refused) return false;
     const bool ok = output->output.finish();
     papplDeviceFlush(device);
     return ok || fail(job, output->output.error());
@@ -186,12 +234,52 @@ bool updateStatus(pappl_printer_t *printer) {
     return true;
 }
 
+bool printDocument(pappl_job_t *job, pappl_device_t *device, void *) {
+    const char *path = papplJobGetFilename(job);
+    std::unique_ptr<ostrel::image::FileInput> file = path != nullptr ? ostrel::image::FileInput::open(path) : nullptr;
+    if (!file) return refuseDocument(job, "The document cannot be read");
+    const DocumentFormat format = sniffFormat(*file);
+    if (format != DocumentFormat::Png && format != DocumentFormat::Jpeg) {
+        return refuseDocument(job, format == DocumentFormat::Unknown
+                                       ? "The document is not a PNG, JPEG, PWG raster or Apple raster file"
+                                       : "The document is raster data sent as another format");
+    }
+    const KeepGoing notCancelled = [job] { return !papplJobIsCanceled(job); };
+    CheckedPicture picture = checkPicture(*file, printAreaOf(papplJobGetPrinter(job)), notCancelled);
+    if (papplJobIsCanceled(job)) return true;
+    if (!picture.source) return refuseDocument(job, picture.problem);
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Picture %dx%d printed as %ux%u dots", picture.source->width(),
+                picture.source->height(), picture.width, picture.height);
+
+    const std::unique_ptr<pappl_pr_options_t, FreePrintOptions> options(papplJobCreatePrintOptions(job, 1, false));
+    if (!options) return fail(job, "Out of memory for the job's options");
+    if (!waitUntilReady(job, device)) return true;
+    papplJobSetImpressions(job, 1);
+    // The picture is rendered once; the raster job repeats it for the other copies.
+    JobOutput output(device, std::max(options->copies, 1), pageOptionsOf(options.get()), 0);
+    const bool printed = printPicturePage(picture, output.output, notCancelled) && output.output.finish();
+    papplDeviceFlush(device);
+    if (papplJobIsCanceled(job)) return true;
+    if (!printed) {
+        return fail(job, !output.output.error().empty() ? output.output.error() : "The picture cannot be read to its end");
+    }
+    papplJobSetImpressionsCompleted(job, 1);
+    return true;
+}
+
+void addDocumentFilters(pappl_system_t *system) {
+    // The driver's own format is "application/octet-stream" (see setUpDriver): PAPPL looks
+    // a document's filter up for that format before its own picture filters, and a
+    // document nobody could type finds this one too.
+    for (const char *format : {"image/png", "image/jpeg", "application/octet-stream"}) {
+        papplSystemAddMIMEFilter(system, format, "application/octet-stream", printDocument, nullptr);
+    }
+}
+
 const char *testPage(pappl_printer_t *printer, char *buffer, std::size_t size) {
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(printer, &data);
-    // The page's width: the roll's, less the margins the head does not reach.
-    const int widthHundredths = data.media_default.size_width - 2 * data.left_right;
-    const unsigned width = static_cast<unsigned>(widthHundredths * 203 / 2540);
+    const unsigned width = printableDots(data);
     // A file in the printer's own spool folder, which PAPPL names and makes.
     const int fd = papplPrinterOpenFile(printer, buffer, size, nullptr, "testpage", "png", "w");
     if (fd < 0) return nullptr;
