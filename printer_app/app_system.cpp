@@ -10,6 +10,7 @@
 #include <string>
 
 #include "drivers.h"
+#include "printing.h"
 
 namespace mtxapp {
 
@@ -112,6 +113,7 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
     int count = 0;
     pappl_pr_driver_t *drivers = driverList(&count);
     papplSystemSetPrinterDrivers(system, count, drivers, driverForDevice, nullptr, setUpDriver, nullptr);
+    addDocumentFilters(system);
     papplSystemSetFooterHTML(system, "MTX-R410 receipt printer");
     if (!papplSystemLoadState(system, gStateFile.c_str())) {
         papplSystemSetDNSSDName(system, "MTX-R410 Printer Application");
