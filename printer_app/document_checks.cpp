@@ -117,6 +117,26 @@ CheckedPicture checkPicture(image::ByteInput &input, const PrintArea &area, cons
     return picture;
 }
 
+RasterPageHeader rasterPageHeaderOf(const cups_page_header2_t &header) {
+    const auto number = [](const auto &field) {
+        static_assert(sizeof field == sizeof(unsigned));
+        unsigned value = 0;
+        std::memcpy(&value, &field, sizeof value);
+        return value;
+    };
+    RasterPageHeader page;
+    page.width = header.cupsWidth;
+    page.height = header.cupsHeight;
+    page.bitsPerColor = header.cupsBitsPerColor;
+    page.bitsPerPixel = header.cupsBitsPerPixel;
+    page.bytesPerLine = header.cupsBytesPerLine;
+    page.colorOrder = number(header.cupsColorOrder);
+    page.colorSpace = number(header.cupsColorSpace);
+    page.xResolution = header.HWResolution[0];
+    page.yResolution = header.HWResolution[1];
+    return page;
+}
+
 std::string rasterPageProblem(const RasterPageHeader &page, const PrintArea &area) {
     rasterjob::PageFormat format;
     format.width = page.width;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <cups/raster.h>
+
 #include "graphics/image_source.h"
 
 namespace mtxapp {
@@ -57,6 +59,10 @@ struct RasterPageHeader {
     unsigned xResolution = 0;
     unsigned yResolution = 0;
 };
+
+// The fields of a page header as libcups read it from the stream; its enumerated fields
+// (colour order and space) are read as the plain numbers any stream may set them to.
+RasterPageHeader rasterPageHeaderOf(const cups_page_header2_t &header);
 
 // Why the page cannot be printed (empty when it can): not black or grey, not 203 dpi,
 // wider than a row may be, or longer than the longest receipt.

@@ -172,16 +172,7 @@ bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *dev
 bool startPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *, unsigned) {
     JobOutput *output = outputOf(job);
     if (output == nullptr) return false;
-    RasterPageHeader header;
-    header.width = options->header.cupsWidth;
-    header.height = options->header.cupsHeight;
-    header.bitsPerColor = options->header.cupsBitsPerColor;
-    header.bitsPerPixel = options->header.cupsBitsPerPixel;
-    header.bytesPerLine = options->header.cupsBytesPerLine;
-    header.colorOrder = options->header.cupsColorOrder;
-    header.colorSpace = options->header.cupsColorSpace;
-    header.xResolution = options->header.HWResolution[0];
-    header.yResolution = options->header.HWResolution[1];
+    const RasterPageHeader header = rasterPageHeaderOf(options->header);
     // Before a row of the page is read: a page that declares more rows than a roll holds
     // would keep the printer for as long as the client sends.
     if (const std::string problem = rasterPageProblem(header, printAreaOf(papplJobGetPrinter(job))); !problem.empty()) {
