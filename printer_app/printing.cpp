@@ -14,6 +14,7 @@
 #include "job_options.h"
 #include "picture_pages.h"
 #include "printer_status.h"
+#include "printer_turns.h"
 #include "receipt_output.h"
 #include "roll_widths.h"
 #include "test_page.h"
@@ -76,6 +77,32 @@ const char *vendorValue(const pappl_pr_options_t *options, const char *name) {
     return value != nullptr ? value : "";
 }
 
+// A job's turn on its printer, given back when the job ends however it ends.
+class HeldTurn {
+public:
+    explicit HeldTurn(pappl_job_t *job) : printer_(papplJobGetPrinter(job)), jobId_(papplJobGetID(job)) {}
+    ~HeldTurn() { printerTurns().give(printer_, jobId_); }
+    HeldTurn(const HeldTurn &) = delete;
+    HeldTurn &operator=(const HeldTurn &) = delete;
+
+private:
+    pappl_printer_t *printer_;
+    int jobId_;
+};
+
+// Takes the job's turn on its printer: null when the job was cancelled while it waited,
+// or when PAPPL started it a second time (on another thread, as 1.3.1 does when two
+// requests come at once): the first start prints it, the second prints nothing.
+std::unique_ptr<HeldTurn> takeTurn(pappl_job_t *job) {
+    const PrinterTurns::Outcome outcome =
+        printerTurns().take(papplJobGetPrinter(job), papplJobGetID(job), [job] { return !papplJobIsCanceled(job); });
+    if (outcome == PrinterTurns::Outcome::Granted) return std::make_unique<HeldTurn>(job);
+    if (outcome == PrinterTurns::Outcome::Duplicate) {
+        papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The job was started a second time; that start prints nothing");
+    }
+    return nullptr;
+}
+
 struct JobOutput {
     JobOutput(pappl_device_t *device, int copies, rasterjob::PageOptions options, unsigned pagesPerCopy)
         : output(
@@ -85,6 +112,7 @@ struct JobOutput {
               copies, options, pagesPerCopy) {}
     ReceiptOutput output;
     bool refused = false;  // a page was refused: the job's message says why
+    std::unique_ptr<HeldTurn> turn;
 };
 
 JobOutput *outputOf(pappl_job_t *job) { return static_cast<JobOutput *>(papplJobGetData(job)); }
@@ -116,7 +144,7 @@ PrintArea printAreaOf(pappl_printer_t *printer) {
     return area;
 }
 
-rasterjob::PageOptions pageOptionsOf(const pappl_pr_options_t *options) {
+rasterjob::PageOptions pageOptionsOf(pappl_job_t *, const pappl_pr_options_t *options) {
     return pageOptionsFrom([options](const char *name) { return std::string_view(vendorValue(options, name)); });
 }
 
@@ -157,15 +185,18 @@ bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
 }  // namespace
 
 bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device) {
-    if (!waitUntilReady(job, device)) return false;
-    const rasterjob::PageOptions pageOptions = pageOptionsOf(options);
+    std::unique_ptr<HeldTurn> turn = takeTurn(job);
+    if (!turn || !waitUntilReady(job, device)) return false;
+    const rasterjob::PageOptions pageOptions = pageOptionsOf(job, options);
     // PAPPL streams a raster document's pages once, whatever the copies; it renders a
     // picture (one page) again for each copy.
     const char *format = papplJobGetFormat(job);
     const bool raster = format != nullptr && (std::strcmp(format, "image/pwg-raster") == 0 ||
                                               std::strcmp(format, "image/urf") == 0);
-    papplJobSetData(job, raster ? new JobOutput(device, std::max(options->copies, 1), pageOptions, 0)
-                                : new JobOutput(device, 1, pageOptions, 1));
+    auto *output = raster ? new JobOutput(device, std::max(options->copies, 1), pageOptions, 0)
+                          : new JobOutput(device, 1, pageOptions, 1);
+    output->turn = std::move(turn);
+    papplJobSetData(job, output);
     return true;
 }
 
@@ -244,10 +275,11 @@ bool printDocument(pappl_job_t *job, pappl_device_t *device, void *) {
 
     const std::unique_ptr<pappl_pr_options_t, FreePrintOptions> options(papplJobCreatePrintOptions(job, 1, false));
     if (!options) return fail(job, "Out of memory for the job's options");
-    if (!waitUntilReady(job, device)) return true;
+    const std::unique_ptr<HeldTurn> turn = takeTurn(job);
+    if (!turn || !waitUntilReady(job, device)) return true;
     papplJobSetImpressions(job, 1);
     // The picture is rendered once; the raster job repeats it for the other copies.
-    JobOutput output(device, std::max(options->copies, 1), pageOptionsOf(options.get()), 0);
+    JobOutput output(device, std::max(options->copies, 1), pageOptionsOf(job, options.get()), 0);
     const bool printed = printPicturePage(picture, output.output, notCancelled) && output.output.finish();
     papplDeviceFlush(device);
     if (papplJobIsCanceled(job)) return true;

@@ -38,23 +38,42 @@ std::vector<std::uint8_t> firstHalf(const std::vector<std::uint8_t> &bytes) {
     return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)};
 }
 
-std::vector<std::uint8_t> pwgRaster(unsigned rows, unsigned sentRows, unsigned bitsPerPixel) {
-    std::vector<std::uint8_t> stream;
-    cups_raster_t *raster = cupsRasterOpenIO(appendTo, &stream, CUPS_RASTER_WRITE_PWG);
+namespace {
+
+cups_page_header2_t pageHeader(unsigned width, unsigned rows, unsigned bitsPerPixel) {
     cups_page_header2_t header;
     std::memset(&header, 0, sizeof header);
     std::strcpy(header.MediaColor, "white");
     header.HWResolution[0] = header.HWResolution[1] = 203;
-    header.cupsWidth = 576;
+    header.cupsWidth = width;
     header.cupsHeight = rows;
     header.cupsBitsPerColor = bitsPerPixel;
     header.cupsBitsPerPixel = bitsPerPixel;
-    header.cupsBytesPerLine = (576 * bitsPerPixel + 7) / 8;
+    header.cupsBytesPerLine = (width * bitsPerPixel + 7) / 8;
     header.cupsColorOrder = CUPS_ORDER_CHUNKED;
     header.cupsColorSpace = bitsPerPixel == 1 ? CUPS_CSPACE_K : CUPS_CSPACE_SW;
     header.cupsNumColors = 1;
-    header.PageSize[0] = 576 * 72 / 203;
+    header.PageSize[0] = width * 72 / 203;
     header.PageSize[1] = static_cast<unsigned>(rows > 100000 ? 100000 : rows) * 72 / 203;
+    return header;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pwgRasterOf(const std::vector<std::uint8_t> &grey, unsigned width, unsigned rows) {
+    std::vector<std::uint8_t> stream;
+    cups_raster_t *raster = cupsRasterOpenIO(appendTo, &stream, CUPS_RASTER_WRITE_PWG);
+    cups_page_header2_t header = pageHeader(width, rows, 8);
+    cupsRasterWriteHeader2(raster, &header);
+    cupsRasterWritePixels(raster, const_cast<unsigned char *>(grey.data()), width * rows);
+    cupsRasterClose(raster);
+    return stream;
+}
+
+std::vector<std::uint8_t> pwgRaster(unsigned rows, unsigned sentRows, unsigned bitsPerPixel) {
+    std::vector<std::uint8_t> stream;
+    cups_raster_t *raster = cupsRasterOpenIO(appendTo, &stream, CUPS_RASTER_WRITE_PWG);
+    cups_page_header2_t header = pageHeader(576, rows, bitsPerPixel);
     cupsRasterWriteHeader2(raster, &header);
     std::vector<unsigned char> row(header.cupsBytesPerLine, bitsPerPixel == 1 ? 0 : 255);
     for (unsigned y = 0; y < sentRows; ++y) cupsRasterWritePixels(raster, row.data(), header.cupsBytesPerLine);

@@ -17,4 +17,7 @@ std::vector<std::uint8_t> firstHalf(const std::vector<std::uint8_t> &bytes);
 // rows and holds `sentRows` white ones.
 std::vector<std::uint8_t> pwgRaster(unsigned rows, unsigned sentRows, unsigned bitsPerPixel = 8);
 
+// A PWG raster stream of one 8-bit grey page at 203 dpi holding `grey` (width x rows).
+std::vector<std::uint8_t> pwgRasterOf(const std::vector<std::uint8_t> &grey, unsigned width, unsigned rows);
+
 }  // namespace mtxapp::test

@@ -71,7 +71,30 @@ JobState jobState(int port, const std::string &name, int jobId) {
     return result;
 }
 
-bool isDone(const JobState &state) { return state.state >= IPP_JSTATE_CANCELED; }
+std::vector<std::string> printerValues(int port, const std::string &name, const std::string &attribute) {
+    std::vector<std::string> values;
+    http_t *http = connectTo(port);
+    if (http == nullptr) return values;
+    const std::string uri = uriOf(port, name);
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, attribute.c_str());
+    ipp_t *response = cupsDoRequest(http, request, ("/ipp/print/" + name).c_str());
+    if (ipp_attribute_t *found = ippFindAttribute(response, attribute.c_str(), IPP_TAG_ZERO)) {
+        for (int i = 0; i < ippGetCount(found); ++i) {
+            if (const char *text = ippGetString(found, i, nullptr)) {
+                values.emplace_back(text);
+            } else {
+                values.push_back(std::to_string(ippGetInteger(found, i)));
+            }
+        }
+    }
+    ippDelete(response);
+    httpClose(http);
+    return values;
+}
+
+bool isDone(const JobState &state) { return state.state == 0 || state.state >= IPP_JSTATE_CANCELED; }
 
 JobState waitForJobEnd(int port, const std::string &name, int jobId, std::chrono::seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

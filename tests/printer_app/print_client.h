@@ -29,10 +29,14 @@ struct JobState {
 
 JobState jobState(int port, const std::string &name, int jobId);
 
-// Asks until the job is completed, cancelled or aborted, or the time is up.
+// Asks until the job is completed, cancelled or aborted (or gone from the printer's
+// history, which keeps the last 100), or the time is up.
 JobState waitForJobEnd(int port, const std::string &name, int jobId,
                        std::chrono::seconds timeout = std::chrono::seconds(60));
 
 bool isDone(const JobState &state);
+
+// The values of one of the printer's attributes, as text.
+std::vector<std::string> printerValues(int port, const std::string &name, const std::string &attribute);
 
 }  // namespace mtxapp::test
