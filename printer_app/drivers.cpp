@@ -92,7 +92,9 @@ bool setUpDriver(pappl_system_t *, const char *driverName, const char *, const c
     data->ppm = 60;
     data->color_supported = PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_MONOCHROME;
     data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
-    data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+    // Grey only: PAPPL 1.3.1 hands a 1-bit page over under a header of its own making (its
+    // media's size, not the page's), so a black_1 page cannot be printed as it was sent.
+    data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
     // Spooled documents go to the application's own filters (addDocumentFilters), which
     // PAPPL finds by this format before its own picture filters.
     data->format = "application/octet-stream";

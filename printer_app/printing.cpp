@@ -144,8 +144,21 @@ PrintArea printAreaOf(pappl_printer_t *printer) {
     return area;
 }
 
-rasterjob::PageOptions pageOptionsOf(pappl_job_t *, const pappl_pr_options_t *options) {
-    return pageOptionsFrom([options](const char *name) { return std::string_view(vendorValue(options, name)); });
+struct FreeIpp {
+    void operator()(ipp_t *ipp) const { ippDelete(ipp); }
+};
+
+// The receipt options of a job: its own, else the printer's defaults as the web page set
+// them (PAPPL 1.3.1 looks the defaults up among the job's attributes, where they never are).
+rasterjob::PageOptions pageOptionsOf(pappl_job_t *job, const pappl_pr_options_t *options) {
+    const std::unique_ptr<ipp_t, FreeIpp> defaults(papplPrinterGetDriverAttributes(papplJobGetPrinter(job)));
+    std::string fallback;
+    return pageOptionsFrom([&](const char *name) {
+        if (const char *value = vendorValue(options, name); *value != '\0') return std::string(value);
+        fallback = std::string(name) + "-default";
+        const char *value = ippGetString(ippFindAttribute(defaults.get(), fallback.c_str(), IPP_TAG_KEYWORD), 0, nullptr);
+        return std::string(value != nullptr ? value : "");
+    });
 }
 
 struct FreePrintOptions {
