@@ -38,6 +38,12 @@ long long millimetresOf(long long rows) {
     return (rows * 254 + tenthInches / 2) / tenthInches;
 }
 
+// The picture's decoder (the format is known already, so no other decoder is linked in).
+std::unique_ptr<image::RowSource> openAs(DocumentFormat format, image::ByteInput &input, int targetWidth,
+                                         image::Problem &problem) {
+    return format == DocumentFormat::Png ? image::openPng(input, problem) : image::openJpeg(input, targetWidth, problem);
+}
+
 std::string refuse(CheckedPicture &picture, std::string problem) {
     picture.source.reset();
     picture.problem = std::move(problem);
@@ -71,7 +77,7 @@ CheckedPicture checkPicture(image::ByteInput &input, const PrintArea &area, cons
     }
     const int target = static_cast<int>(area.widthDots);
     image::Problem problem = image::Problem::None;
-    picture.source = image::openPicture(input, target, problem);
+    picture.source = openAs(format, input, target, problem);
     if (!picture.source) {
         refuse(picture, sentenceFor(problem));
         return picture;
@@ -107,7 +113,7 @@ CheckedPicture checkPicture(image::ByteInput &input, const PrintArea &area, cons
             return picture;
         }
     }
-    picture.source = image::openPicture(input, target, problem);
+    picture.source = openAs(format, input, target, problem);
     if (!picture.source) {
         refuse(picture, sentenceFor(problem));
         return picture;

@@ -1,5 +1,6 @@
 // The checks every document passes before it holds the printer, on pictures and raster
 // page headers made in the test; and checked pictures printed through the raster job.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,23 @@ namespace mtxapp {
 namespace {
 
 using ::testing::HasSubstr;
-using ostrel::image::MemoryInput;
+// The document's bytes as the checks read them. Not the SDK's own MemoryInput: that one
+// lives beside the BMP decoder, whose log globals would then be linked twice into this
+// test, from the static SDK and from the shared one its support library brings.
+class MemoryInput final : public ostrel::image::ByteInput {
+public:
+    MemoryInput(const std::uint8_t *bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    bool readAt(std::uint64_t offset, void *into, std::size_t count) override {
+        if (offset > size_ || count > size_ - offset) return false;
+        std::copy_n(bytes_ + offset, count, static_cast<std::uint8_t *>(into));
+        return true;
+    }
+
+private:
+    const std::uint8_t *bytes_;
+    std::size_t size_;
+};
 using ostrel::test::Pixels;
 
 const PrintArea kRoll80{576, rowsForLength(5000)};
