@@ -18,6 +18,7 @@
 #include "client_gate.h"
 #include "drawer_rule.h"
 #include "drivers.h"
+#include "printing.h"
 #include "state_file.h"
 #include "tls_credentials.h"
 
@@ -246,6 +247,7 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
     int count = 0;
     pappl_pr_driver_t *drivers = driverList(&count);
     papplSystemSetPrinterDrivers(system, count, drivers, driverForDevice, nullptr, setUpCheckedDriver, nullptr);
+    addDocumentFilters(system);
     papplSystemSetEventCallback(system, noteJobEvent, nullptr);
     papplSystemAddTimerCallback(system, 0, 0, protectSubCommandSocket, nullptr);
     papplSystemSetFooterHTML(system, "MTX-R410 receipt printer");

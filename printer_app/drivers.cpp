@@ -12,9 +12,6 @@ namespace mtxapp {
 
 namespace {
 
-// Roll lengths: the shortest receipt the cutter makes, the longest a job may run.
-constexpr int kMinLengthMm = 25;
-constexpr int kMaxLengthMm = 5000;
 // Fixed lengths for clients that pick a size from a list; the roll takes any in between.
 constexpr int kListedLengthsMm[] = {100, 150, 200, 297};
 constexpr int kDefaultLengthMm = 200;
@@ -95,7 +92,12 @@ bool setUpDriver(pappl_system_t *, const char *driverName, const char *, const c
     data->ppm = 60;
     data->color_supported = PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_MONOCHROME;
     data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
-    data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+    // Grey only: PAPPL 1.3.1 hands a 1-bit page over under a header of its own making (its
+    // media's size, not the page's), so a black_1 page cannot be printed as it was sent.
+    data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+    // Spooled documents go to the application's own filters (addDocumentFilters), which
+    // PAPPL finds by this format before its own picture filters.
+    data->format = "application/octet-stream";
     data->content_default = PAPPL_CONTENT_AUTO;
     data->quality_default = IPP_QUALITY_NORMAL;
     data->scaling_default = PAPPL_SCALING_AUTO;

@@ -10,10 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "document_checks.h"
 #include "drawer_rule.h"
 #include "job_options.h"
+#include "picture_pages.h"
 #include "printer_status.h"
+#include "printer_turns.h"
 #include "receipt_output.h"
+#include "roll_widths.h"
 #include "test_page.h"
 
 namespace mtxapp {
@@ -74,6 +78,32 @@ const char *vendorValue(const pappl_pr_options_t *options, const char *name) {
     return value != nullptr ? value : "";
 }
 
+// A job's turn on its printer, given back when the job ends however it ends.
+class HeldTurn {
+public:
+    explicit HeldTurn(pappl_job_t *job) : printer_(papplJobGetPrinter(job)), jobId_(papplJobGetID(job)) {}
+    ~HeldTurn() { printerTurns().give(printer_, jobId_); }
+    HeldTurn(const HeldTurn &) = delete;
+    HeldTurn &operator=(const HeldTurn &) = delete;
+
+private:
+    pappl_printer_t *printer_;
+    int jobId_;
+};
+
+// Takes the job's turn on its printer: null when the job was cancelled while it waited,
+// or when PAPPL started it a second time (on another thread, as 1.3.1 does when two
+// requests come at once): the first start prints it, the second prints nothing.
+std::unique_ptr<HeldTurn> takeTurn(pappl_job_t *job) {
+    const PrinterTurns::Outcome outcome =
+        printerTurns().take(papplJobGetPrinter(job), papplJobGetID(job), [job] { return !papplJobIsCanceled(job); });
+    if (outcome == PrinterTurns::Outcome::Granted) return std::make_unique<HeldTurn>(job);
+    if (outcome == PrinterTurns::Outcome::Duplicate) {
+        papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The job was started a second time; that start prints nothing");
+    }
+    return nullptr;
+}
+
 struct JobOutput {
     JobOutput(pappl_device_t *device, int copies, rasterjob::PageOptions options, unsigned pagesPerCopy)
         : output(
@@ -82,6 +112,8 @@ struct JobOutput {
               },
               copies, options, pagesPerCopy) {}
     ReceiptOutput output;
+    bool refused = false;  // a page was refused: the job's message says why
+    std::unique_ptr<HeldTurn> turn;
 };
 
 JobOutput *outputOf(pappl_job_t *job) { return static_cast<JobOutput *>(papplJobGetData(job)); }
@@ -91,6 +123,48 @@ bool fail(pappl_job_t *job, const std::string &reason) {
     papplJobSetMessage(job, "%s", reason.c_str());
     return false;
 }
+
+// A document refused before it printed: the reason is the job's message.
+bool refuseDocument(pappl_job_t *job, const std::string &reason) {
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+    return fail(job, reason);
+}
+
+// The roll's printable width: its width less the margins the head does not reach.
+unsigned printableDots(const pappl_pr_driver_data_t &data) {
+    const int widthHundredths = data.media_default.size_width - 2 * data.left_right;
+    return widthHundredths > 0 ? static_cast<unsigned>(widthHundredths * 203 / 2540) : 0;
+}
+
+PrintArea printAreaOf(pappl_printer_t *printer) {
+    pappl_pr_driver_data_t data;
+    papplPrinterGetDriverData(printer, &data);
+    PrintArea area;
+    area.widthDots = printableDots(data);
+    area.maxRows = rowsForLength(kMaxLengthMm);
+    return area;
+}
+
+struct FreeIpp {
+    void operator()(ipp_t *ipp) const { ippDelete(ipp); }
+};
+
+// The receipt options of a job: its own, else the printer's defaults as the web page set
+// them (PAPPL 1.3.1 looks the defaults up among the job's attributes, where they never are).
+rasterjob::PageOptions pageOptionsOf(pappl_job_t *job, const pappl_pr_options_t *options) {
+    const std::unique_ptr<ipp_t, FreeIpp> defaults(papplPrinterGetDriverAttributes(papplJobGetPrinter(job)));
+    std::string fallback;
+    return pageOptionsFrom([&](const char *name) {
+        if (const char *value = vendorValue(options, name); *value != '\0') return std::string(value);
+        fallback = std::string(name) + "-default";
+        const char *value = ippGetString(ippFindAttribute(defaults.get(), fallback.c_str(), IPP_TAG_KEYWORD), 0, nullptr);
+        return std::string(value != nullptr ? value : "");
+    });
+}
+
+struct FreePrintOptions {
+    void operator()(pappl_pr_options_t *options) const { papplJobDeletePrintOptions(options); }
+};
 
 // Waits while the printer cannot print; false when the job was cancelled meanwhile. A
 // printer that does not answer status requests at all (a plain network bridge) is
@@ -125,22 +199,32 @@ bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
 }  // namespace
 
 bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device) {
-    if (!waitUntilReady(job, device)) return false;
-    const rasterjob::PageOptions pageOptions = withDrawerRule(
-        job, pageOptionsFrom([options](const char *name) { return std::string_view(vendorValue(options, name)); }));
+    std::unique_ptr<HeldTurn> turn = takeTurn(job);
+    if (!turn || !waitUntilReady(job, device)) return false;
+    // The drawer rule goes last, so that it also holds for a drawer pulse from the defaults.
+    const rasterjob::PageOptions pageOptions = withDrawerRule(job, pageOptionsOf(job, options));
     // PAPPL streams a raster document's pages once, whatever the copies; it renders a
     // picture (one page) again for each copy.
     const char *format = papplJobGetFormat(job);
     const bool raster = format != nullptr && (std::strcmp(format, "image/pwg-raster") == 0 ||
                                               std::strcmp(format, "image/urf") == 0);
-    papplJobSetData(job, raster ? new JobOutput(device, std::max(options->copies, 1), pageOptions, 0)
-                                : new JobOutput(device, 1, pageOptions, 1));
+    auto *output = raster ? new JobOutput(device, std::max(options->copies, 1), pageOptions, 0)
+                          : new JobOutput(device, 1, pageOptions, 1);
+    output->turn = std::move(turn);
+    papplJobSetData(job, output);
     return true;
 }
 
 bool startPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *, unsigned) {
     JobOutput *output = outputOf(job);
     if (output == nullptr) return false;
+    const RasterPageHeader header = rasterPageHeaderOf(options->header);
+    // Before a row of the page is read: a page that declares more rows than a roll holds
+    // would keep the printer for as long as the client sends.
+    if (const std::string problem = rasterPageProblem(header, printAreaOf(papplJobGetPrinter(job))); !problem.empty()) {
+        output->refused = true;
+        return refuseDocument(job, problem);
+    }
     RasterPage page;
     page.width = options->header.cupsWidth;
     page.height = options->header.cupsHeight;
@@ -165,7 +249,7 @@ bool endPage(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *, unsigned)
 bool endJob(pappl_job_t *job, pappl_pr_options_t *, pappl_device_t *device) {
     std::unique_ptr<JobOutput> output(outputOf(job));
     papplJobSetData(job, nullptr);
-    if (!output) return false;
+    if (!output || output->refused) return false;
     const bool ok = output->output.finish();
     papplDeviceFlush(device);
     return ok || fail(job, output->output.error());
@@ -187,12 +271,53 @@ bool updateStatus(pappl_printer_t *printer) {
     return true;
 }
 
+bool printDocument(pappl_job_t *job, pappl_device_t *device, void *) {
+    const char *path = papplJobGetFilename(job);
+    std::unique_ptr<ostrel::image::FileInput> file = path != nullptr ? ostrel::image::FileInput::open(path) : nullptr;
+    if (!file) return refuseDocument(job, "The document cannot be read");
+    const DocumentFormat format = sniffFormat(*file);
+    if (format != DocumentFormat::Png && format != DocumentFormat::Jpeg) {
+        return refuseDocument(job, format == DocumentFormat::Unknown
+                                       ? "The document is not a PNG, JPEG, PWG raster or Apple raster file"
+                                       : "The document is raster data sent as another format");
+    }
+    const KeepGoing notCancelled = [job] { return !papplJobIsCanceled(job); };
+    CheckedPicture picture = checkPicture(*file, printAreaOf(papplJobGetPrinter(job)), notCancelled);
+    if (papplJobIsCanceled(job)) return true;
+    if (!picture.source) return refuseDocument(job, picture.problem);
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Picture %dx%d printed as %ux%u dots", picture.source->width(),
+                picture.source->height(), picture.width, picture.height);
+
+    const std::unique_ptr<pappl_pr_options_t, FreePrintOptions> options(papplJobCreatePrintOptions(job, 1, false));
+    if (!options) return fail(job, "Out of memory for the job's options");
+    const std::unique_ptr<HeldTurn> turn = takeTurn(job);
+    if (!turn || !waitUntilReady(job, device)) return true;
+    papplJobSetImpressions(job, 1);
+    // The picture is rendered once; the raster job repeats it for the other copies.
+    JobOutput output(device, std::max(options->copies, 1), pageOptionsOf(job, options.get()), 0);
+    const bool printed = printPicturePage(picture, output.output, notCancelled) && output.output.finish();
+    papplDeviceFlush(device);
+    if (papplJobIsCanceled(job)) return true;
+    if (!printed) {
+        return fail(job, !output.output.error().empty() ? output.output.error() : "The picture cannot be read to its end");
+    }
+    papplJobSetImpressionsCompleted(job, 1);
+    return true;
+}
+
+void addDocumentFilters(pappl_system_t *system) {
+    // The driver's own format is "application/octet-stream" (see setUpDriver): PAPPL looks
+    // a document's filter up for that format before its own picture filters, and a
+    // document nobody could type finds this one too.
+    for (const char *format : {"image/png", "image/jpeg", "application/octet-stream"}) {
+        papplSystemAddMIMEFilter(system, format, "application/octet-stream", printDocument, nullptr);
+    }
+}
+
 const char *testPage(pappl_printer_t *printer, char *buffer, std::size_t size) {
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(printer, &data);
-    // The page's width: the roll's, less the margins the head does not reach.
-    const int widthHundredths = data.media_default.size_width - 2 * data.left_right;
-    const unsigned width = static_cast<unsigned>(widthHundredths * 203 / 2540);
+    const unsigned width = printableDots(data);
     // A file in the printer's own spool folder, which PAPPL names and makes.
     const int fd = papplPrinterOpenFile(printer, buffer, size, nullptr, "testpage", "png", "w");
     if (fd < 0) return nullptr;

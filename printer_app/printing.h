@@ -17,6 +17,14 @@ bool writeLine(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *de
 bool endPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned page);
 bool endJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device);
 
+// Prints a spooled document (PNG or JPEG) with the SDK's own decoders, after checking it
+// whole; anything else is refused with the reason as the job's message.
+bool printDocument(pappl_job_t *job, pappl_device_t *device, void *context);
+
+// Makes PAPPL hand every spooled document to printDocument, its own picture filters
+// never (call before the printers are loaded).
+void addDocumentFilters(pappl_system_t *system);
+
 // Reads the printer's status into its state reasons (when no job holds the device).
 bool updateStatus(pappl_printer_t *printer);
 

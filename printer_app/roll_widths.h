@@ -15,6 +15,10 @@ inline constexpr Roll kRolls[] = {
     {"mtx-r410_58mm", "Vorn MTX-R410, 58 mm roll", 58, 384},
 };
 
+// Receipt lengths: the shortest the cutter makes, the longest a job may run.
+inline constexpr int kMinLengthMm = 25;
+inline constexpr int kMaxLengthMm = 5000;
+
 // The side margin of a roll in hundredths of a millimetre: the paper the head does not
 // reach on either side of its printable width (203 dpi).
 constexpr int sideMarginHundredths(const Roll &roll) {

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "graphics/dither.h"
-#include "ostrel.h"
+#include "graphics/raster_frame_bytes.h"
 
 namespace rasterjob {
 
@@ -33,10 +32,6 @@ __attribute__((format(printf, 1, 2))) std::string format(const char *pattern, ..
     va_end(values);
     return text;
 }
-
-struct FreeFrame {
-    void operator()(unsigned char *frame) const { std::free(frame); }
-};
 
 // Byte `index` of a 1-bit row as 1 = black; bytes outside the row are white.
 unsigned pageByte(const unsigned char *row, long index, unsigned bytesPerLine, bool oneIsBlack) {
@@ -279,28 +274,14 @@ bool RasterJob::flushBand() {
             }
         }
     }
-    // The SDK's image buffer keeps the BMP polarity (0 = black); its frame inverts it back.
-    std::vector<unsigned char> image(static_cast<std::size_t>(bandRows_) * usedBytes);
-    for (int row = 0; row < bandRows_; ++row) {
-        const unsigned char *bytes = band_.data() + static_cast<std::size_t>(row) * kHeadBytes;
-        std::transform(bytes, bytes + usedBytes, image.begin() + static_cast<std::ptrdiff_t>(row) * usedBytes,
-                       [](unsigned char b) { return static_cast<unsigned char>(~b); });
-    }
-    unsigned char *const savedBuffer = m_lpBuffer;
-    const int savedWidth = m_iWidth;
-    const int savedHeight = m_iHeight;
-    m_lpBuffer = image.data();
-    m_iWidth = static_cast<int>(usedBytes * 8);
-    m_iHeight = bandRows_;
-    unsigned char *frameBytes = nullptr;
-    const int length = MakeCmdBuffer(&frameBytes);
-    std::unique_ptr<unsigned char, FreeFrame> frame(frameBytes);
-    m_lpBuffer = savedBuffer;
-    m_iWidth = savedWidth;
-    m_iHeight = savedHeight;
+    // The band's rows go into the frame as they are (1 = black), built without the SDK's
+    // picture globals, so that jobs on other threads never share them.
+    const int rowBytes = static_cast<int>(usedBytes);
+    std::vector<unsigned char> frame(ostrel::frame::rasterFrameLength(rowBytes, bandRows_));
+    frame.resize(ostrel::frame::writeRasterFrame(band_.data(), rowBytes, kHeadBytes, bandRows_,
+                                                 ostrel::frame::Polarity::OneIsBlack, frame.data()));
     bandRows_ = 0;
-    if (length <= 0) return fail("Out of memory for the raster frame");
-    return write(frame.get(), static_cast<std::size_t>(length));
+    return write(frame.data(), frame.size());
 }
 
 bool RasterJob::endPage() {

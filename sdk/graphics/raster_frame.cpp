@@ -1,28 +1,13 @@
 // The raster frame: the image buffer as a stream of row records that the printer prints
 // line by line.
-#include <algorithm>
-
 #include "device/log_text.h"
 #include "graphics/bmp_header.h"
 #include "graphics/picture_rows.h"
+#include "graphics/raster_frame_bytes.h"
 #include "ostrel.h"
 
 using ostrel::logGraphic;
-
-namespace {
-
-constexpr unsigned char kFrameStart[] = {0x1D, 0x44, 0x01};
-constexpr unsigned char kFrameEnd[] = {0x1D, 0x44, 0x00};
-constexpr unsigned char kRowMark = 0x15;
-constexpr unsigned char kRowLengthMark = 0x16;
-// Every row of the picture gets a record of its own, all-black rows included: leaving
-// those out would drop solid bands (a logo's border) from the print.
-constexpr unsigned char kRowCount = 0x01;
-constexpr int kRecordHead = 4;
-// The row record carries its length in one byte.
-constexpr int kMaxRowBytes = 255;
-
-}  // namespace
+namespace frame = ostrel::frame;
 
 extern "C" OSTREL_API int MakeCmdBuffer(unsigned char **out) {
     logGraphic("MakeCmdBuffer() begin...");
@@ -33,7 +18,7 @@ extern "C" OSTREL_API int MakeCmdBuffer(unsigned char **out) {
                    static_cast<void *>(m_lpBuffer), m_iWidth, m_iHeight);
         return 0;
     }
-    if (rowBytes > kMaxRowBytes) {
+    if (rowBytes > frame::kMaxRowBytes) {
         logGraphic("MakeCmdBuffer() width>255 bytes! wb=%d", rowBytes);
         return 0;
     }
@@ -42,23 +27,12 @@ extern "C" OSTREL_API int MakeCmdBuffer(unsigned char **out) {
                    m_iHeight);
         return 0;
     }
-    const auto capacity = static_cast<std::size_t>(sizeof kFrameStart + sizeof kFrameEnd) +
-                          static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowBytes + kRecordHead);
-    ostrel::picture::Block frame = ostrel::picture::allocateBlock(capacity, 0);
-    if (!frame) return 0;
-
-    unsigned char *at = std::copy(std::begin(kFrameStart), std::end(kFrameStart), frame.get());
-    for (int row = 0; row < rows; ++row) {
-        const unsigned char *image = m_lpBuffer + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowBytes);
-        *at++ = kRowMark;
-        *at++ = kRowCount;
-        *at++ = kRowLengthMark;
-        *at++ = static_cast<unsigned char>(rowBytes);
-        at = std::transform(image, image + rowBytes, at, [](unsigned char b) { return static_cast<unsigned char>(~b); });
-    }
-    at = std::copy(std::begin(kFrameEnd), std::end(kFrameEnd), at);
-    const int length = static_cast<int>(at - frame.get());
-    *out = frame.release();
+    ostrel::picture::Block block = ostrel::picture::allocateBlock(frame::rasterFrameLength(rowBytes, rows), 0);
+    if (!block) return 0;
+    const auto length = static_cast<int>(
+        frame::writeRasterFrame(m_lpBuffer, rowBytes, static_cast<std::size_t>(rowBytes), rows,
+                                frame::Polarity::ZeroIsBlack, block.get()));
+    *out = block.release();
     logGraphic("MakeCmdBuffer() end. lstrlen=%d", length);
     return length;
 }

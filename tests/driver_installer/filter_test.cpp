@@ -511,8 +511,9 @@ std::vector<std::string> unmarkedLines(const std::string &err) {
     return unmarked;
 }
 
-TEST(RasterFilterProgram, PrintsFromStandardInputOrAFileWithTheSdkLogAsDebugLines) {
-    // A log file the filter cannot open makes the SDK complain on standard output.
+// The raster job builds its frames without the SDK's functions, so the SDK's log (here a
+// path it could not open) plays no part: nothing but CUPS's lines on standard error.
+TEST(RasterFilterProgram, PrintsFromStandardInputOrAFileWithOnlyCupsLines) {
     std::filesystem::remove_all("/tmp/kvexLog.log");
     std::filesystem::create_directory("/tmp/kvexLog.log");
     const Bytes stream = rasterStream({Page{{"#.......", "........"}}}, 8);
@@ -520,7 +521,7 @@ TEST(RasterFilterProgram, PrintsFromStandardInputOrAFileWithTheSdkLogAsDebugLine
         const FilterRun run = runFilter(stream, asFile);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, join({kInitialise, frameOf({"#......."}), kCut})) << (asFile ? "file" : "stdin");
-        EXPECT_THAT(run.err, HasSubstr("DEBUG: DoLog()"));
+        EXPECT_THAT(run.err, ::testing::Not(HasSubstr("DoLog")));
         EXPECT_THAT(unmarkedLines(run.err), ::testing::IsEmpty());
     }
     std::filesystem::remove_all("/tmp/kvexLog.log");

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "graphics/dither.h"
+#include "ostrel.h"
 #include "raster_job.h"
+#include "test_log.h"
 #include "virtual_printer/virtual_printer.h"
 
 namespace rasterjob {
@@ -437,6 +440,64 @@ TEST(RasterJobGrey, AGreyRowMustHoldAByteADot) {
     RasterJob job([](const unsigned char *, std::size_t) { return true; });
     EXPECT_FALSE(job.beginPage(format));
     EXPECT_THAT(job.error(), HasSubstr("a row of 16 dots cannot take 2 bytes"));
+}
+
+}  // namespace
+}  // namespace rasterjob
+
+namespace rasterjob {
+namespace {
+
+// The bytes of one job of a page with a diagonal of `slope`, and two rows of solid black.
+std::vector<unsigned char> jobBytes(unsigned slope) {
+    std::vector<unsigned char> bytes;
+    RasterJob job([&](const unsigned char *data, std::size_t count) {
+        bytes.insert(bytes.end(), data, data + count);
+        return true;
+    });
+    const PageFormat format = pageOf(576, 600);
+    std::vector<unsigned char> row(format.bytesPerLine);
+    bool ok = job.beginPage(format);
+    for (unsigned y = 0; y < format.height && ok; ++y) {
+        std::fill(row.begin(), row.end(), y == 300 || y == 301 ? 0xFF : 0x00);
+        const unsigned x = (y * slope) % format.width;
+        row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        ok = job.addRow(row.data());
+    }
+    EXPECT_TRUE(ok && job.endPage() && job.finish()) << job.error();
+    return bytes;
+}
+
+// The SDK's picture globals belong to its callers: a job neither reads nor writes them,
+// nor calls the functions that do (which log every call).
+TEST(RasterJobThreads, AJobLeavesTheSdksPictureGlobalsAlone) {
+    unsigned char callers[16] = {};
+    m_lpBuffer = callers;
+    m_iWidth = 7;
+    m_iHeight = 9;
+    ostrel::test::clearLog();
+    EXPECT_FALSE(jobBytes(3).empty());
+    EXPECT_EQ(m_lpBuffer, callers);
+    EXPECT_EQ(m_iWidth, 7);
+    EXPECT_EQ(m_iHeight, 9);
+    EXPECT_THAT(ostrel::test::readLogFile(), ::testing::Not(HasSubstr("MakeCmdBuffer")));
+    m_lpBuffer = nullptr;
+}
+
+// Jobs on eight threads at once each send exactly the bytes the same job sends alone.
+TEST(RasterJobThreads, JobsOnManyThreadsPrintAsTheyWouldAlone) {
+    constexpr unsigned kThreads = 8;
+    std::vector<std::vector<unsigned char>> alone;
+    for (unsigned t = 0; t < kThreads; ++t) alone.push_back(jobBytes(t + 1));
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) mismatches[t] += jobBytes(t + 1) == alone[t] ? 0 : 1;
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    for (unsigned t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 }  // namespace
