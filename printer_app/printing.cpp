@@ -150,16 +150,17 @@ struct FreeIpp {
 };
 
 // The receipt options of a job: its own, else the printer's defaults as the web page set
-// them (PAPPL 1.3.1 looks the defaults up among the job's attributes, where they never are).
+// them (PAPPL 1.3.1 looks the defaults up among the job's attributes, where they never are),
+// and then the drawer rule, which holds for a pulse from the defaults too.
 rasterjob::PageOptions pageOptionsOf(pappl_job_t *job, const pappl_pr_options_t *options) {
     const std::unique_ptr<ipp_t, FreeIpp> defaults(papplPrinterGetDriverAttributes(papplJobGetPrinter(job)));
     std::string fallback;
-    return pageOptionsFrom([&](const char *name) {
+    return withDrawerRule(job, pageOptionsFrom([&](const char *name) {
         if (const char *value = vendorValue(options, name); *value != '\0') return std::string(value);
         fallback = std::string(name) + "-default";
         const char *value = ippGetString(ippFindAttribute(defaults.get(), fallback.c_str(), IPP_TAG_KEYWORD), 0, nullptr);
         return std::string(value != nullptr ? value : "");
-    });
+    }));
 }
 
 struct FreePrintOptions {
@@ -201,8 +202,7 @@ bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
 bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device) {
     std::unique_ptr<HeldTurn> turn = takeTurn(job);
     if (!turn || !waitUntilReady(job, device)) return false;
-    // The drawer rule goes last, so that it also holds for a drawer pulse from the defaults.
-    const rasterjob::PageOptions pageOptions = withDrawerRule(job, pageOptionsOf(job, options));
+    const rasterjob::PageOptions pageOptions = pageOptionsOf(job, options);
     // PAPPL streams a raster document's pages once, whatever the copies; it renders a
     // picture (one page) again for each copy.
     const char *format = papplJobGetFormat(job);
