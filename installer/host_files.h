@@ -17,6 +17,10 @@ std::optional<std::string> readRegularFile(const std::string &path);
 // the file's size afterwards, or -1 with errno set.
 long long appendToLog(const std::string &path, const std::string &header, const std::string &entry);
 
+// The whole log at `path`, read as appendToLog writes it (its own regular file, no link
+// followed); nothing when it cannot be.
+std::optional<std::string> readLog(const std::string &path);
+
 // Puts `text` in place of the log at `path` through a new file of a name no one can
 // guess; false (the log as it was) when it cannot.
 bool replaceLog(const std::string &path, const std::string &text);

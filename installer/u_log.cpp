@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iomanip>
 #include <locale>
 #include <mutex>
@@ -67,13 +66,14 @@ void giveUp(const std::string &path, int error) {
 }
 
 std::vector<std::string> linesOf(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
+    const std::optional<std::string> text = readLog(path);
+    if (!text) throw std::runtime_error("cannot read");
+    std::istringstream file(*text);
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    if (file.bad()) throw std::runtime_error("cannot read");
     return lines;
 }
 

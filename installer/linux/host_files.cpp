@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "linux/safe_files.h"
+
 namespace installer {
 
 namespace {
@@ -24,15 +26,42 @@ bool writeText(int fd, const std::string &text) {
     return true;
 }
 
-// The log opened for appending, never through a link planted at its name, never a file
-// of another user's, a second name of one (a hard link to a root file), or anything but a
-// regular file (a FIFO would hold the run); whether
-// this call created it. -1 with errno set when it cannot be.
-int openLog(const std::string &path, bool &created) {
+// The log's folder, opened once (again only when the log moves to another folder): every
+// name of the log is created, opened and renamed beneath it, so a folder swapped in above
+// it meanwhile is not written to. Run as root, a folder another user can change is none:
+// they could swap it between the checks and the writes. -1 with errno set when there is
+// none.
+int logFolder(const std::string &path) {
+    static std::string openedFor;
+    static safe::Fd folder;
+    static int error = 0;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (!folder || name != openedFor) {
+        openedFor = name;
+        folder = safe::Fd();
+        error = 0;
+        if (geteuid() == 0 && name.front() == '/' && safe::folderOthersCanChange(name)) {
+            error = EPERM;
+        } else {
+            folder = safe::openFolder(name);
+            if (!folder) error = errno;
+        }
+    }
+    errno = error;
+    return folder.get();
+}
+
+std::string nameOf(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The log's own file at its name beneath the folder: never through a link planted there,
+// never a file of another user's, a second name of one (a hard link to a root file), or
+// anything but a regular file (a FIFO would hold the run). -1 with errno set otherwise.
+int openLogFile(int folder, const std::string &name, int flags, bool &created) {
     created = false;
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    int fd = openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && (flags & O_WRONLY) != 0) {
+        fd = openat(folder, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         created = fd >= 0;
     }
     if (fd < 0) return -1;
@@ -71,8 +100,10 @@ std::optional<std::string> readRegularFile(const std::string &path) {
 }
 
 long long appendToLog(const std::string &path, const std::string &header, const std::string &entry) {
+    const int folder = logFolder(path);
+    if (folder < 0) return -1;
     bool created = false;
-    const int fd = openLog(path, created);
+    const int fd = openLogFile(folder, nameOf(path), O_WRONLY | O_APPEND, created);
     if (fd < 0) return -1;
     const std::string text = created ? header + entry : entry;
     struct stat info {};
@@ -85,16 +116,20 @@ long long appendToLog(const std::string &path, const std::string &header, const 
     return static_cast<long long>(info.st_size);
 }
 
+std::optional<std::string> readLog(const std::string &path) {
+    const int folder = logFolder(path);
+    if (folder < 0) return std::nullopt;
+    bool created = false;
+    const int fd = openLogFile(folder, nameOf(path), O_RDONLY, created);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> text = safe::readAll(fd);
+    close(fd);
+    return text;
+}
+
 bool replaceLog(const std::string &path, const std::string &text) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = writeText(fd, text);
-    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const int folder = logFolder(path);
+    return folder >= 0 && safe::replaceFile(folder, nameOf(path), 0600, text);
 }
 
 std::tm localNow() {

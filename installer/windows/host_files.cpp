@@ -69,6 +69,8 @@ long long appendToLog(const std::string &path, const std::string &header, const 
     return size.QuadPart;
 }
 
+std::optional<std::string> readLog(const std::string &path) { return readRegularFile(path); }
+
 bool replaceLog(const std::string &path, const std::string &text) { return win::replaceFile(win::wide(path), text); }
 
 std::tm localNow() {

@@ -152,6 +152,46 @@ TEST_F(HostileUser, TrimOfTheTraceLogWritesNoFixedName) {
     EXPECT_TRUE(fs::is_symlink(logs + "/install_log.txt.trim"));
 }
 
+// Run as root, a trace log in a folder another user owns (or may otherwise change) is not
+// written: they could swap a folder on the way at any write or at the trim. The run goes
+// on without it and says so once.
+TEST_F(HostileUser, TraceLogInAFolderAnotherUserCanChangeIsNotWritten) {
+    const std::string logs = stage.dir + "/nobodys/sub";
+    fs::create_directories(logs);
+    ASSERT_EQ(chown((stage.dir + "/nobodys").c_str(), 65534, 65534), 0);
+    const ProgramRun run = runProgram({stage.medium + "/install", "--unattended", "--root", stage.root}, stage.home,
+                                      {"INSTALL_LOG=3", "INSTALL_LOG_FILE=" + logs + "/trace"}, {}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string told = "install: cannot write the trace log " + logs + "/trace (Operation not permitted); going on without it\n";
+    EXPECT_TRUE(run.output.starts_with(told)) << run.output;
+    EXPECT_EQ(run.output.find(told, told.size()), std::string::npos) << "said once";
+    EXPECT_TRUE(run.output.ends_with("Fim da Instalação\n")) << run.output;
+    EXPECT_TRUE(fs::is_empty(logs));
+}
+
+// The log's folder is opened once: a folder put in its place afterwards (here a link to a
+// folder only root may enter) is neither appended to, read nor trimmed into.
+TEST_F(HostileUser, TraceLogFolderSwappedAfterItsOpeningIsNotWrittenThrough) {
+    const std::string logs = stage.dir + "/logs";
+    const std::string rootOnly = stage.dir + "/root-only";
+    fs::create_directories(logs + "/sub");
+    fs::create_directories(rootOnly);
+    chmod(rootOnly.c_str(), 0700);
+    logSettings() = {true, 2, logs + "/sub/trace", 1 << 20, 2};
+    _LOG(1, "first");
+    fs::rename(logs + "/sub", logs + "/sub.away");
+    fs::create_directory_symlink(rootOnly, logs + "/sub");
+    logSettings().LOG_SIZE = 0;
+    _LOG(1, "second");
+    logSettings() = {};
+    EXPECT_TRUE(fs::is_empty(rootOnly));
+    const std::string log = readFile(logs + "/sub.away/trace");
+    EXPECT_TRUE(log.starts_with("**********************************\r\n")) << log;
+    EXPECT_LT(log.find("-first\r\n"), log.find("-second\r\n")) << log;
+    EXPECT_TRUE(log.ends_with("-second\r\n")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << "trimmed by two lines: " << log;
+}
+
 // A folder made in advance where the removal's copy once went blocks nothing: the copy's
 // folder is new and named by chance.
 TEST_F(HostileUser, FolderTakenInAdvanceDoesNotBlockTheRemoval) {
