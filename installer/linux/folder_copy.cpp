@@ -26,11 +26,24 @@ bool copyOpenFile(int from, const std::string &to, const HeldFolders *held) {
 
 namespace {
 
-// A link's target resolved as the link's folder sees it; ".." past the top leaves it.
-bool targetStaysInside(const std::string &linkPath, const std::string &target) {
-    if (target.empty() || target.front() == '/') return false;
-    std::vector<std::string> parts;
-    auto walk = [&parts](const std::string &path) {
+// A link's text resolved as text from the link's own folder, within the tree open at
+// `top`: ".." past the top leaves it, and so does ".." back out of a component that is a
+// link itself, since where that ".." leads depends on the other link's text, which may be
+// read at another time (the copy writes each link's text as checked). A name that is not
+// there (yet) counts as a folder: its text decides.
+bool textStaysInside(int top, const std::string &linkPath, const std::string &text) {
+    if (text.empty() || text.front() == '/') return false;
+    struct Part {
+        std::string name;
+        bool link;
+    };
+    std::vector<Part> parts;
+    auto here = [&parts] {
+        std::string path = ".";
+        for (const Part &part : parts) path += "/" + part.name;
+        return path;
+    };
+    auto walk = [&](const std::string &path, bool resolving) {
         std::size_t start = 0;
         while (start <= path.size()) {
             const std::size_t end = std::min(path.find('/', start), path.size());
@@ -38,16 +51,22 @@ bool targetStaysInside(const std::string &linkPath, const std::string &target) {
             start = end + 1;
             if (part.empty() || part == ".") continue;
             if (part == "..") {
-                if (parts.empty()) return false;
+                if (parts.empty() || parts.back().link) return false;
                 parts.pop_back();
-            } else {
-                parts.push_back(part);
+                continue;
             }
+            bool link = false;
+            if (resolving) {
+                const safe::Fd folder = safe::openBeneath(top, here(), O_PATH | O_DIRECTORY);
+                struct stat info {};
+                link = folder && fstatat(folder.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+            }
+            parts.push_back({part, link});
         }
         return true;
     };
     const std::size_t slash = linkPath.find_last_of('/');
-    return walk(slash == std::string::npos ? std::string() : linkPath.substr(0, slash)) && walk(target);
+    return walk(slash == std::string::npos ? std::string() : linkPath.substr(0, slash), false) && walk(text, true);
 }
 
 // The names in an open folder, without "." and "..".
@@ -121,12 +140,12 @@ struct TreeCheck {
                 const ssize_t length = readlinkat(folder, name.c_str(), target, sizeof target);
                 if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) return path;
                 const std::string text(target, static_cast<std::size_t>(length));
-                // The text read once, resolved beneath the top from the link's own folder.
+                // The text read once, resolved beneath the top from the link's own folder by
+                // the kernel and as text.
                 if (text.front() == '/') return path;
                 const safe::Fd resolved = safe::openBeneath(top, relative + "/" + text, O_PATH);
                 if (!resolved && safe::leadsOut(errno)) return path;
-                // A link to nothing (yet): its text decides.
-                if (!resolved && !targetStaysInside(path.substr(1), text)) return path;
+                if (!textStaysInside(top, path.substr(1), text)) return path;
                 links[path] = text;
             }
         }

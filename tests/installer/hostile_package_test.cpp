@@ -66,11 +66,18 @@ TEST_F(HostilePackage, LinkLeadingOutStopsTheCopy) {
     struct Case {
         std::string name, target;
     };
-    for (const Case &c : std::vector<Case>{{"absolute", "OUTSIDE"}, {"relative", "../../outside"}, {"dangling", "/nonexistent/x"}}) {
+    // "libs/../Olvane" goes back out of the link libs -> sys: the kernel resolves it inside
+    // today, but where such a ".." leads depends on the other link's text, read at another
+    // time than this one's (the copy writes each as it was checked).
+    for (const Case &c : std::vector<Case>{{"absolute", "OUTSIDE"},
+                                           {"relative", "../../outside"},
+                                           {"dangling", "/nonexistent/x"},
+                                           {"back out of another link", "libs/../Olvane"}}) {
         Stage hostile("hostile-link");
         hostile.preparePackage();
         const std::string folder = outsideFolder(hostile.dir);
         const std::string target = c.target == "OUTSIDE" ? folder : c.target;
+        fs::create_directory_symlink("sys", hostile.medium + "/libs");
         fs::create_directory_symlink(target, hostile.medium + "/lnk");
         addToSection(hostile.medium + "/install.ini", "[CleanUp]", "\\lnk\\victim");
         addToSection(hostile.medium + "/install.ini", "[Fonts]", "\\lnk\\secret");
