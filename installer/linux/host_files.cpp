@@ -13,19 +13,6 @@ namespace installer {
 
 namespace {
 
-bool writeText(int fd, const std::string &text) {
-    const char *data = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The log's folder, opened once (again only when the log moves to another folder): every
 // name of the log is created, opened and renamed beneath it, so a folder swapped in above
 // it meanwhile is not written to. Run as root, a folder another user can change is none:
@@ -107,7 +94,7 @@ long long appendToLog(const std::string &path, const std::string &header, const 
     if (fd < 0) return -1;
     const std::string text = created ? header + entry : entry;
     struct stat info {};
-    const bool ok = writeText(fd, text) && fstat(fd, &info) == 0;
+    const bool ok = safe::writeAll(fd, text.data(), text.size()) && fstat(fd, &info) == 0;
     const int error = errno;
     if (close(fd) != 0 || !ok) {
         errno = ok ? errno : error;
