@@ -80,58 +80,93 @@ void RowDitherer::applyOrdered(const std::uint16_t *luminance, std::uint8_t *dot
     }
 }
 
-// Serpentine scanning: alternate rows run right to left, which keeps the error from
-// drawing diagonal worms. The shares are 7, 3, 5 and 1 sixteenths; the last takes what
-// the shifts leave, so no error is lost. The error for the next dot and for the row below
-// travels in registers; each cell of the row below is written once, when it is complete.
-// What would fall past either end of the row goes to the edge dot below instead, so a
-// narrow picture keeps its light greys.
-void RowDitherer::diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots) {
-    const std::int16_t *tone = coverageOf_.data();
-    const std::int32_t *here = errors_[0].data() + kPad;
-    std::int32_t *below = errors_[1].data() + kPad;
+namespace {
+
+// Error diffusion of one row in one direction (Step +1 left to right, -1 right to left).
+// The shares are 7, 3, 5 and 1 sixteenths; the last takes what the shifts leave, so no
+// error is lost. The error for the next dot and for the row below travels in registers;
+// each cell of the row below is written once, when it is complete. Dots are packed eight
+// at a time, so that no dot but the row's last few waits on a test of its position.
+template <int Step>
+void diffuseRow(const std::int16_t *tone, const std::uint16_t *luminance, const std::int32_t *here,
+                std::int32_t *below, int width, std::uint8_t *dots) {
     std::int32_t ahead = 0;
     std::int32_t nearBelow = 0;  // the row below, one step back
     std::int32_t farBelow = 0;   // the row below, at this dot
-    unsigned byte = 0;
-    if ((row_ & 1) == 0) {
-        for (int x = 0; x < width_; ++x) {
-            const std::int32_t value = tone[luminance[x] >> 4] + here[x] + ahead;
-            const bool black = value > kHalfInk;
-            const std::int32_t error = black ? value - kFullInk : value;
-            byte = byte << 1 | static_cast<unsigned>(black);
-            if ((x & 7) == 7) {
-                dots[x >> 3] = static_cast<std::uint8_t>(byte);
-                byte = 0;
-            }
-            ahead = (error * 7) >> 4;
-            const std::int32_t behind = (error * 3) >> 4;
-            const std::int32_t straight = (error * 5) >> 4;
-            below[x - 1] = nearBelow + behind;
-            nearBelow = farBelow + straight;
-            farBelow = error - ahead - behind - straight;
+    const auto dot = [&](int x) {
+        const std::int32_t value = tone[static_cast<unsigned>(luminance[x]) >> 4] + here[x] + ahead;
+        // All ones for a black dot, past half the ink: masks rather than a branch, which
+        // the dots of a photo would mispredict half the time.
+        const std::int32_t black = (kHalfInk - value) >> 31;
+        const std::int32_t error = value - (black & kFullInk);
+        // The same as (error * 7) >> 4, 7 * kFullInk being a multiple of 16, but without
+        // waiting for the error: the next dot's value is the chain every dot waits on.
+        ahead = ((value * 7) >> 4) - (black & (kFullInk * 7 / 16));
+        const std::int32_t behind = (error * 3) >> 4;
+        const std::int32_t straight = (error * 5) >> 4;
+        below[x - Step] = nearBelow + behind;
+        nearBelow = farBelow + straight;
+        farBelow = error - ahead - behind - straight;
+        return static_cast<unsigned>(black) & 1u;
+    };
+    const int fullBytes = width >> 3;
+    const int tail = width & 7;
+    if constexpr (Step > 0) {
+        for (int b = 0; b < fullBytes; ++b) {
+            const int x = b * 8;
+            unsigned byte = dot(x) << 7;
+            byte |= dot(x + 1) << 6;
+            byte |= dot(x + 2) << 5;
+            byte |= dot(x + 3) << 4;
+            byte |= dot(x + 4) << 3;
+            byte |= dot(x + 5) << 2;
+            byte |= dot(x + 6) << 1;
+            byte |= dot(x + 7);
+            dots[b] = static_cast<std::uint8_t>(byte);
         }
-        if ((width_ & 7) != 0) dots[width_ >> 3] = static_cast<std::uint8_t>(byte << (8 - (width_ & 7)));
-        below[width_ - 1] = nearBelow + farBelow + ahead;
-        below[0] += below[-1];
+        if (tail != 0) {
+            unsigned byte = 0;
+            for (int k = 0; k < tail; ++k) byte |= dot(fullBytes * 8 + k) << (7 - k);
+            dots[fullBytes] = static_cast<std::uint8_t>(byte);
+        }
+        below[width - 1] = nearBelow + farBelow + ahead;
     } else {
-        for (int x = width_ - 1; x >= 0; --x) {
-            const std::int32_t value = tone[luminance[x] >> 4] + here[x] + ahead;
-            const bool black = value > kHalfInk;
-            const std::int32_t error = black ? value - kFullInk : value;
-            byte |= static_cast<unsigned>(black) << (7 - (x & 7));
-            if ((x & 7) == 0) {
-                dots[x >> 3] = static_cast<std::uint8_t>(byte);
-                byte = 0;
-            }
-            ahead = (error * 7) >> 4;
-            const std::int32_t behind = (error * 3) >> 4;
-            const std::int32_t straight = (error * 5) >> 4;
-            below[x + 1] = nearBelow + behind;
-            nearBelow = farBelow + straight;
-            farBelow = error - ahead - behind - straight;
+        if (tail != 0) {
+            unsigned byte = 0;
+            for (int k = tail - 1; k >= 0; --k) byte |= dot(fullBytes * 8 + k) << (7 - k);
+            dots[fullBytes] = static_cast<std::uint8_t>(byte);
+        }
+        for (int b = fullBytes - 1; b >= 0; --b) {
+            const int x = b * 8;
+            unsigned byte = dot(x + 7);
+            byte |= dot(x + 6) << 1;
+            byte |= dot(x + 5) << 2;
+            byte |= dot(x + 4) << 3;
+            byte |= dot(x + 3) << 4;
+            byte |= dot(x + 2) << 5;
+            byte |= dot(x + 1) << 6;
+            byte |= dot(x) << 7;
+            dots[b] = static_cast<std::uint8_t>(byte);
         }
         below[0] = nearBelow + farBelow + ahead;
+    }
+}
+
+static_assert(kFullInk * 7 % 16 == 0);
+
+}  // namespace
+
+// Serpentine scanning: alternate rows run right to left, which keeps the error from
+// drawing diagonal worms. What would fall past either end of the row goes to the edge dot
+// below instead, so a narrow picture keeps its light greys.
+void RowDitherer::diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots) {
+    const std::int32_t *here = errors_[0].data() + kPad;
+    std::int32_t *below = errors_[1].data() + kPad;
+    if ((row_ & 1) == 0) {
+        diffuseRow<1>(coverageOf_.data(), luminance, here, below, width_, dots);
+        below[0] += below[-1];
+    } else {
+        diffuseRow<-1>(coverageOf_.data(), luminance, here, below, width_, dots);
         below[width_ - 1] += below[width_];
     }
     std::swap(errors_[0], errors_[1]);
