@@ -45,7 +45,9 @@ std::vector<std::uint8_t> pixelsOf(Pattern pattern, Layout layout, int width, in
             std::uint8_t *p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * channels;
             for (int c = 0; c < channels; ++c) {
                 switch (pattern) {
-                    case Pattern::Gradient: p[c] = static_cast<std::uint8_t>((x * 255 / (width > 1 ? width - 1 : 1) + c * 40) & 0xFF); break;
+                    case Pattern::Gradient:
+                        p[c] = static_cast<std::uint8_t>((x * 255 / (width > 1 ? width - 1 : 1) + c * 40) & 0xFF);
+                        break;
                     case Pattern::Noise: p[c] = noise(); break;
                     case Pattern::Photo: p[c] = static_cast<std::uint8_t>(((x ^ y) * (3 + c) + y * 7) & 0xFF); break;
                     case Pattern::Flat: p[c] = static_cast<std::uint8_t>(128 + c); break;
