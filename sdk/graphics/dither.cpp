@@ -40,6 +40,7 @@ RowDitherer::RowDitherer(int width, Method method, int dotGainPercent)
     if (method == Method::FloydSteinberg || method == Method::Atkinson) {
         for (auto &row : errors_) row.assign(static_cast<std::size_t>(width + 2 * kPad), 0);
     }
+    if (method == Method::FloydSteinberg) rowErrors_.assign(static_cast<std::size_t>(width + 2), 0);
 }
 
 void RowDitherer::ditherLuminanceRow(const std::uint16_t *luminance, std::uint8_t *dots) {
@@ -82,31 +83,36 @@ void RowDitherer::applyOrdered(const std::uint16_t *luminance, std::uint8_t *dot
 
 namespace {
 
-// Error diffusion of one row in one direction (Step +1 left to right, -1 right to left).
-// The shares are 7, 3, 5 and 1 sixteenths; the last takes what the shifts leave, so no
-// error is lost. The error for the next dot and for the row below travels in registers;
-// each cell of the row below is written once, when it is complete. Dots are packed eight
-// at a time, so that no dot but the row's last few waits on a test of its position.
+// The shares of an error, of one dot or of several in vector lanes: 7, 3, 5 and 1
+// sixteenths, the last taking what the shifts leave, so that no error is lost.
+template <typename Error>
+Error aheadShare(Error error) { return (error * 7) >> 4; }
+template <typename Error>
+Error behindShare(Error error) { return (error * 3) >> 4; }
+template <typename Error>
+Error straightShare(Error error) { return (error * 5) >> 4; }
+template <typename Error>
+Error lastShare(Error error) { return error - aheadShare(error) - behindShare(error) - straightShare(error); }
+
+// The dots of one row in one direction (Step +1 left to right, -1 right to left), and
+// each dot's error into `errors`. Only the error for the next dot is on the chain from
+// dot to dot; what goes to the row below is spread afterwards, many dots at a time. Dots
+// are packed eight at a time, so that no dot but the row's last few waits on a test of
+// its position.
 template <int Step>
 void diffuseRow(const std::int16_t *tone, const std::uint16_t *luminance, const std::int32_t *here,
-                std::int32_t *below, int width, std::uint8_t *dots) {
+                std::int32_t *errors, int width, std::uint8_t *dots) {
     std::int32_t ahead = 0;
-    std::int32_t nearBelow = 0;  // the row below, one step back
-    std::int32_t farBelow = 0;   // the row below, at this dot
     const auto dot = [&](int x) {
         const std::int32_t value = tone[static_cast<unsigned>(luminance[x]) >> 4] + here[x] + ahead;
         // All ones for a black dot, past half the ink: masks rather than a branch, which
         // the dots of a photo would mispredict half the time.
         const std::int32_t black = (kHalfInk - value) >> 31;
         const std::int32_t error = value - (black & kFullInk);
-        // The same as (error * 7) >> 4, 7 * kFullInk being a multiple of 16, but without
-        // waiting for the error: the next dot's value is the chain every dot waits on.
+        // aheadShare(error), 7 * kFullInk being a multiple of 16, without waiting for the
+        // error: the next dot's value is the chain every dot waits on.
         ahead = ((value * 7) >> 4) - (black & (kFullInk * 7 / 16));
-        const std::int32_t behind = (error * 3) >> 4;
-        const std::int32_t straight = (error * 5) >> 4;
-        below[x - Step] = nearBelow + behind;
-        nearBelow = farBelow + straight;
-        farBelow = error - ahead - behind - straight;
+        errors[x] = error;
         return static_cast<unsigned>(black) & 1u;
     };
     const int fullBytes = width >> 3;
@@ -129,7 +135,6 @@ void diffuseRow(const std::int16_t *tone, const std::uint16_t *luminance, const 
             for (int k = 0; k < tail; ++k) byte |= dot(fullBytes * 8 + k) << (7 - k);
             dots[fullBytes] = static_cast<std::uint8_t>(byte);
         }
-        below[width - 1] = nearBelow + farBelow + ahead;
     } else {
         if (tail != 0) {
             unsigned byte = 0;
@@ -148,8 +153,38 @@ void diffuseRow(const std::int16_t *tone, const std::uint16_t *luminance, const 
             byte |= dot(x) << 7;
             dots[b] = static_cast<std::uint8_t>(byte);
         }
-        below[0] = nearBelow + farBelow + ahead;
     }
+}
+
+// Four cells at a time in the compiler's vector types where the processor has a vector
+// unit; elsewhere (32-bit x86 without SSE2) one at a time, the same numbers.
+#if defined(__SSE2__) || defined(__ARM_NEON)
+#define OSTREL_DITHER_LANES 1
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+inline Lanes loadLanes(const std::int32_t *from) {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+#endif
+
+// The row below from the errors of the row: each cell gets the straight share of the dot
+// above it and the shares of its two neighbours, `fromLeft` of the dot up left and
+// `fromRight` of the dot up right (last and behind shares left to right, the other way
+// round right to left). `errors` has a zero on either side of the row.
+template <typename FromLeft, typename FromRight>
+void spreadBelow(const std::int32_t *errors, int width, std::int32_t *below, FromLeft fromLeft, FromRight fromRight) {
+    int x = 0;
+#ifdef OSTREL_DITHER_LANES
+    for (; x + kLanes <= width; x += kLanes) {
+        const Lanes cell = fromLeft(loadLanes(errors + x - 1)) + straightShare(loadLanes(errors + x)) +
+                           fromRight(loadLanes(errors + x + 1));
+        std::memcpy(below + x, &cell, sizeof cell);
+    }
+#endif
+    for (; x < width; ++x) below[x] = fromLeft(errors[x - 1]) + straightShare(errors[x]) + fromRight(errors[x + 1]);
 }
 
 static_assert(kFullInk * 7 % 16 == 0);
@@ -162,12 +197,20 @@ static_assert(kFullInk * 7 % 16 == 0);
 void RowDitherer::diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots) {
     const std::int32_t *here = errors_[0].data() + kPad;
     std::int32_t *below = errors_[1].data() + kPad;
+    std::int32_t *errors = rowErrors_.data() + 1;
+    const int last = width_ - 1;
+    const auto behind = [](auto error) { return behindShare(error); };
+    const auto rest = [](auto error) { return lastShare(error); };
     if ((row_ & 1) == 0) {
-        diffuseRow<1>(coverageOf_.data(), luminance, here, below, width_, dots);
-        below[0] += below[-1];
+        diffuseRow<1>(coverageOf_.data(), luminance, here, errors, width_, dots);
+        spreadBelow(errors, width_, below, rest, behind);
+        below[0] += behindShare(errors[0]);
+        below[last] += lastShare(errors[last]) + aheadShare(errors[last]);
     } else {
-        diffuseRow<-1>(coverageOf_.data(), luminance, here, below, width_, dots);
-        below[width_ - 1] += below[width_];
+        diffuseRow<-1>(coverageOf_.data(), luminance, here, errors, width_, dots);
+        spreadBelow(errors, width_, below, behind, rest);
+        below[last] += behindShare(errors[last]);
+        below[0] += lastShare(errors[0]) + aheadShare(errors[0]);
     }
     std::swap(errors_[0], errors_[1]);
 }

@@ -59,6 +59,7 @@ private:
     long row_ = 0;
     std::vector<std::int16_t> coverageOf_;     // luminance >> 4 -> ink coverage, 0..kFullInk
     std::vector<std::int32_t> errors_[3];      // this row and the next two, padded by 2 each side
+    std::vector<std::int32_t> rowErrors_;      // Floyd-Steinberg: each dot's error in the row, a zero each side
     std::vector<std::uint16_t> greyRow_;
 };
 
