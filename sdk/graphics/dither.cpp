@@ -46,7 +46,7 @@ RowDitherer::RowDitherer(int width, Method method, int dotGainPercent)
 void RowDitherer::ditherLuminanceRow(const std::uint16_t *luminance, std::uint8_t *dots) {
     std::memset(dots, 0, static_cast<std::size_t>(packedRowBytes(width_)));
     switch (method_) {
-        case Method::FloydSteinberg: diffuseFloydSteinberg(luminance, dots); break;
+        case Method::FloydSteinberg: diffuseFloydSteinberg([luminance](int x) { return luminance[x]; }, dots); break;
         case Method::Threshold: applyThreshold(luminance, dots); break;
         case Method::Ordered: applyOrdered(luminance, dots); break;
         case Method::Atkinson: diffuseAtkinson(luminance, dots); break;
@@ -57,6 +57,19 @@ void RowDitherer::ditherLuminanceRow(const std::uint16_t *luminance, std::uint8_
 void RowDitherer::ditherGreyRow(const std::uint8_t *grey, std::uint8_t *dots) {
     greyRow_.resize(static_cast<std::size_t>(width_));
     for (int x = 0; x < width_; ++x) greyRow_[static_cast<std::size_t>(x)] = image::linearFromSrgb(grey[x]);
+    ditherLuminanceRow(greyRow_.data(), dots);
+}
+
+void RowDitherer::ditherRgbaRow(const std::uint8_t *rgba, std::uint8_t *dots) {
+    // Opaque rows, the common case, are converted as they are dithered.
+    if (method_ == Method::FloydSteinberg && image::allOpaque(rgba, width_)) {
+        diffuseFloydSteinberg([rgba](int x) { return image::opaqueLuminance(rgba + 4 * static_cast<std::size_t>(x)); },
+                              dots);
+        ++row_;
+        return;
+    }
+    greyRow_.resize(static_cast<std::size_t>(width_));
+    image::toLuminance(image::Layout::Rgba, rgba, width_, greyRow_.data());
     ditherLuminanceRow(greyRow_.data(), dots);
 }
 
@@ -99,12 +112,14 @@ Error lastShare(Error error) { return error - aheadShare(error) - behindShare(er
 // dot to dot; what goes to the row below is spread afterwards, many dots at a time. Dots
 // are packed eight at a time, so that no dot but the row's last few waits on a test of
 // its position.
-template <int Step>
-void diffuseRow(const std::int16_t *tone, const std::uint16_t *luminance, const std::int32_t *here,
-                std::int32_t *errors, int width, std::uint8_t *dots) {
+// `luminanceAt(x)` gives the luminance of dot x: read from a row, or worked out from a
+// pixel in the slots the chain leaves idle.
+template <int Step, typename LuminanceAt>
+void diffuseRow(const std::int16_t *tone, LuminanceAt luminanceAt, const std::int32_t *here, std::int32_t *errors,
+                int width, std::uint8_t *dots) {
     std::int32_t ahead = 0;
     const auto dot = [&](int x) {
-        const std::int32_t value = tone[static_cast<unsigned>(luminance[x]) >> 4] + here[x] + ahead;
+        const std::int32_t value = tone[static_cast<unsigned>(luminanceAt(x)) >> 4] + here[x] + ahead;
         // All ones for a black dot, past half the ink: masks rather than a branch, which
         // the dots of a photo would mispredict half the time.
         const std::int32_t black = (kHalfInk - value) >> 31;
@@ -194,7 +209,8 @@ static_assert(kFullInk * 7 % 16 == 0);
 // Serpentine scanning: alternate rows run right to left, which keeps the error from
 // drawing diagonal worms. What would fall past either end of the row goes to the edge dot
 // below instead, so a narrow picture keeps its light greys.
-void RowDitherer::diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots) {
+template <typename LuminanceAt>
+void RowDitherer::diffuseFloydSteinberg(LuminanceAt luminance, std::uint8_t *dots) {
     const std::int32_t *here = errors_[0].data() + kPad;
     std::int32_t *below = errors_[1].data() + kPad;
     std::int32_t *errors = rowErrors_.data() + 1;

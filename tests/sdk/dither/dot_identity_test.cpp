@@ -128,5 +128,35 @@ TEST(DotIdentity, EveryPictureInTheTablePrintsTheDotsItPrintedBefore) {
     }
 }
 
+// RGBA rows handed over as pixels, converted while they are dithered, give the dots of
+// their luminance rows: opaque rows, rows with transparent pixels, every method.
+TEST(DotIdentity, RgbaRowsGiveTheDotsOfTheirLuminanceRows) {
+    for (const Pattern pattern : {Pattern::Photo, Pattern::Noise, Pattern::Gradient}) {
+        for (const int width : {1, 7, 9, 577}) {
+            for (const Method method : {Method::FloydSteinberg, Method::Threshold, Method::Ordered, Method::Atkinson}) {
+                SCOPED_TRACE(testing::Message() << "pattern " << static_cast<int>(pattern) << ", width " << width
+                                                << ", method " << static_cast<int>(method));
+                constexpr int kHeight = 24;
+                std::vector<std::uint8_t> pixels = pixelsOf(pattern, Layout::Rgba, width, kHeight);
+                // The top half opaque, the bottom half with the pattern's alpha.
+                for (std::size_t i = 3; i < pixels.size() / 2; i += 4) pixels[i] = 255;
+                RowDitherer fromPixels(width, method, 10);
+                RowDitherer fromLuminance(width, method, 10);
+                std::vector<image::Luminance> luminance(static_cast<std::size_t>(width));
+                const std::size_t rowBytes = static_cast<std::size_t>(RowDitherer::packedRowBytes(width));
+                std::vector<std::uint8_t> dots(rowBytes);
+                std::vector<std::uint8_t> expected(rowBytes);
+                for (int y = 0; y < kHeight; ++y) {
+                    const std::uint8_t *row = pixels.data() + static_cast<std::size_t>(y) * width * 4;
+                    fromPixels.ditherRgbaRow(row, dots.data());
+                    image::toLuminance(Layout::Rgba, row, width, luminance.data());
+                    fromLuminance.ditherLuminanceRow(luminance.data(), expected.data());
+                    ASSERT_EQ(dots, expected) << "row " << y;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::dither
