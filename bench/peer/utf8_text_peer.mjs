@@ -33,7 +33,7 @@ function encodeOnce(codepage) {
 
 async function escposBufferOnce() {
     const connection = new InMemory();
-    const printer = await Printer.CONNECT('TM-T20', connection);
+    const printer = await Printer.CONNECT('POS-80', connection);
     await printer.write(text);
     return connection.buffer();
 }
