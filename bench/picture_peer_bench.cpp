@@ -3,6 +3,8 @@
 // (raster images on both sides). BM_PictureVersusPeer reports both times and their
 // ratio; the peer runs in Debian's node from the build tree's bench/peer (installed by
 // the bench_peer_install target) and is skipped, saying why, when it is not there.
+// BM_PictureDotQuality reports, for the same picture, how far the printed dots of each
+// side are from it (see dot_quality.h).
 // BM_Png576x60000_ExtraResidentMemory prints a tall PNG from a file and reports how much
 // resident memory the print added at its peak.
 #include <malloc.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,9 @@
 #include <png.h>
 #include <unistd.h>
 
+#include "dot_quality.h"
 #include "graphics/image_source.h"
+#include "graphics/luminance.h"
 #include "graphics/picture_encoder.h"
 
 namespace {
@@ -83,15 +88,17 @@ double jsonNumber(const char *line, const char *key) {
     return field == nullptr ? -1 : std::strtod(field + std::strlen(key), nullptr);
 }
 
-// Runs the peer's script; its times per picture, or negative ones with `why`.
-PeerTimes peerTimes(int runs, std::string &why) {
+// Runs the peer's script; its times per picture, or negative ones with `why`. With
+// `bytesFile`, the script also writes one encoding's bytes there.
+PeerTimes peerTimes(int runs, std::string &why, const std::string &bytesFile = {}) {
     PeerTimes times;
     const std::string script = std::string(OSTREL_PEER_DIR) + "/picture_encoder.mjs";
     if (access((std::string(OSTREL_PEER_DIR) + "/node_modules/@point-of-sale/receipt-printer-encoder").c_str(), R_OK) != 0) {
         why = "the peer is not installed: cmake --build BUILD --target bench_peer_install (needs npm and the npm registry)";
         return times;
     }
-    const std::string command = std::string(OSTREL_NODE) + " " + script + " " + std::to_string(runs);
+    const std::string command =
+        std::string(OSTREL_NODE) + " " + script + " " + std::to_string(runs) + " " + bytesFile;
     std::FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         why = "cannot start node";
@@ -145,6 +152,54 @@ void BM_PictureVersusPeer(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_PictureVersusPeer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+std::vector<std::uint8_t> readBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The error of each side's dots against the picture's own luminance, the SDK's dot gain
+// (10 %) in the model for both.
+void BM_PictureDotQuality(benchmark::State &state) {
+    for (auto _ : state) {
+        std::vector<std::uint8_t> ours;
+        encodeBenchmarkPicture(ours);
+        char path[] = "/tmp/ostrel-peer-dots-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) {
+            state.SkipWithError("cannot make a file for the peer's bytes");
+            break;
+        }
+        close(fd);
+        std::string why;
+        const PeerTimes peer = peerTimes(1, why, path);
+        const std::vector<std::uint8_t> theirs = readBytes(path);
+        unlink(path);
+        if (peer.wallNs < 0 || theirs.empty()) {
+            state.SkipWithError(why.empty() ? "the peer wrote no bytes" : why.c_str());
+            break;
+        }
+        std::vector<image::Luminance> row(kWidth);
+        std::vector<float> luminance(static_cast<std::size_t>(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            const std::uint8_t *pixels = benchmarkPicture().data() + static_cast<std::size_t>(y) * kWidth * 4;
+            image::toLuminance(image::Layout::Rgba, pixels, kWidth, row.data());
+            for (int x = 0; x < kWidth; ++x) {
+                luminance[static_cast<std::size_t>(y) * kWidth + x] = static_cast<float>(row[x]) / image::kWhite;
+            }
+        }
+        const int gain = ostrel::dither::kDefaultDotGain;
+        namespace quality = ostrel::bench;
+        const quality::DotError ourError = quality::dotError(quality::rasterDots(ours), luminance, kWidth, kHeight, gain);
+        const quality::DotError peerError =
+            quality::dotError(quality::rasterDots(theirs), luminance, kWidth, kHeight, gain);
+        state.counters["ostrel_mae_linear_pct"] = ourError.linearPercent;
+        state.counters["peer_mae_linear_pct"] = peerError.linearPercent;
+        state.counters["ostrel_mae_srgb_pct"] = ourError.srgbPercent;
+        state.counters["peer_mae_srgb_pct"] = peerError.srgbPercent;
+    }
+}
+BENCHMARK(BM_PictureDotQuality)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 long statusKiB(const char *field) {
     std::ifstream status("/proc/self/status");

@@ -1,7 +1,7 @@
 // 4 KiB of Portuguese UTF-8 text (bench/data/portuguese_4k.txt) to the printer's bytes:
 // the SDK's encoder, the whole POS_Output_PrintStringUTF8 call (log lines and a loopback
-// send included), and the peer library receipt-printer-encoder run with node on the same
-// text, side by side. The peer is installed into the build tree on demand:
+// send included), and the peer libraries receipt-printer-encoder and escpos-buffer run
+// with node on the same text, side by side. The peer is installed into the build tree on demand:
 //
 //   cmake --build <build> --target bench_peer_install
 //
@@ -73,6 +73,7 @@ BENCHMARK(BM_Ours_PrintStringUTF8_Loopback)->UseRealTime();
 struct PeerTimes {
     double automatic = -1;
     double fixedTable = -1;
+    double escposBuffer = -1;
     std::string problem;
 };
 
@@ -86,7 +87,8 @@ PeerTimes runPeer() {
     PeerTimes times;
     struct stat info {};
     const std::string module = std::string(OSTREL_PEER_DIR) + "/node_modules/@point-of-sale/receipt-printer-encoder";
-    if (stat(module.c_str(), &info) != 0) {
+    const std::string second = std::string(OSTREL_PEER_DIR) + "/node_modules/escpos-buffer";
+    if (stat(module.c_str(), &info) != 0 || stat(second.c_str(), &info) != 0) {
         times.problem = "peer not installed: cmake --build <build> --target bench_peer_install";
         return times;
     }
@@ -102,12 +104,14 @@ PeerTimes runPeer() {
     while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) out += chunk;
     const int status = pclose(pipe);
     const std::size_t cp860 = out.find("\"cp860\"");
-    if (status != 0 || cp860 == std::string::npos) {
+    const std::size_t escposBuffer = out.find("\"escposBuffer\"");
+    if (status != 0 || cp860 == std::string::npos || escposBuffer == std::string::npos) {
         times.problem = "node failed: " + out;
         return times;
     }
     times.automatic = numberAfter(out.substr(0, cp860), "\"nsPerText\":");
-    times.fixedTable = numberAfter(out.substr(cp860), "\"nsPerText\":");
+    times.fixedTable = numberAfter(out.substr(cp860, escposBuffer - cp860), "\"nsPerText\":");
+    times.escposBuffer = numberAfter(out.substr(escposBuffer), "\"nsPerText\":");
     return times;
 }
 
@@ -141,6 +145,10 @@ void BM_Peer_ReceiptPrinterEncoder_FixedCp860(benchmark::State &state) {
 }
 BENCHMARK(BM_Peer_ReceiptPrinterEncoder_FixedCp860)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
+// The second peer library, which picks its code page from the printer model.
+void BM_Peer_EscposBuffer(benchmark::State &state) { reportPeer(state, peerTimes().escposBuffer); }
+BENCHMARK(BM_Peer_EscposBuffer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+
 // Keeps the time per text of every benchmark, for the ratios printed at the end: the
 // mean over the repetitions when there are several, else the one run.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -167,7 +175,7 @@ void printRatio(const std::map<std::string, double> &times, const std::string &p
     const auto p = times.find(peer);
     const auto o = times.find(ours);
     if (p == times.end() || o == times.end() || o->second <= 0) return;
-    std::printf("%-44s / %-34s = %10.0fx\n", peer.c_str(), ours.c_str(), p->second / o->second);
+    std::printf("%-44s / %-34s = %10.1fx\n", peer.c_str(), ours.c_str(), p->second / o->second);
 }
 
 }  // namespace
@@ -183,7 +191,8 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\nTimes faster than the peer (peer time / our time, same 4 KiB Portuguese text):\n");
-    for (const char *peer : {"BM_Peer_ReceiptPrinterEncoder_AutoCodepage", "BM_Peer_ReceiptPrinterEncoder_FixedCp860"}) {
+    for (const char *peer : {"BM_Peer_ReceiptPrinterEncoder_AutoCodepage", "BM_Peer_ReceiptPrinterEncoder_FixedCp860",
+                             "BM_Peer_EscposBuffer"}) {
         for (const char *ours : {"BM_Ours_EncodeUtf8Text", "BM_Ours_PrintStringUTF8_Loopback"}) {
             printRatio(reporter.secondsPerText, peer, ours);
         }

@@ -2,11 +2,17 @@
 // bench/picture_peer_bench.cpp, Floyd-Steinberg, raster images, from pixels to the bytes
 // for the printer. Prints one JSON line: {"nsPerPicture": N, "cpuNsPerPicture": C,
 // "bytes": B, "runs": R}, wall-clock and processor time (all of node's threads).
+//
+//   node picture_encoder.mjs [RUNS [BYTES_FILE]]
+//
+// With BYTES_FILE, one encoding's bytes are written there too, for the dot quality.
+import { writeFileSync } from 'node:fs';
 import ReceiptPrinterEncoder from '@point-of-sale/receipt-printer-encoder';
 
 const width = 576;
 const height = 4000;
 const runs = Number(process.argv[2] ?? 5);
+const bytesFile = process.argv[3];
 
 // The benchmark's picture: a photograph-like mix of gradients and edges, computed the same
 // way on both sides.
@@ -27,7 +33,9 @@ function encodeOnce() {
   return encoder.image(picture, width, height, 'floydsteinberg').encode();
 }
 
-let bytes = encodeOnce().length;  // warm-up
+const first = encodeOnce();  // warm-up
+if (bytesFile) writeFileSync(bytesFile, first);
+let bytes = first.length;
 const cpuStart = process.cpuUsage();
 const start = process.hrtime.bigint();
 for (let i = 0; i < runs; i++) bytes = encodeOnce().length;

@@ -1,5 +1,6 @@
 #include "cups_raster_job.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,11 @@ constexpr std::uint32_t kSpaceSW = 18;
 // look like one that ended after its last page. Its buffer fills ask for 64 KiB or more
 // and get one byte at a time: then every byte it takes is a byte it has used.
 constexpr std::size_t kBufferFill = 65536;
+
+// The stream is read from its source in blocks of this size, whatever libcups asks for: a
+// row, a header or one byte of a buffer fill. Without it each of them is a read() of its
+// own, one per row of a page or one per byte of a compressed one.
+constexpr std::size_t kReadBlock = 65536;
 
 template <typename Field>
 std::uint32_t numberIn(const Field &field) {
@@ -47,16 +53,35 @@ private:
         return result;
     }
 
+    // Up to `count` bytes from the block read ahead, which is read again when it is used up.
+    ssize_t take(unsigned char *bytes, std::size_t count);
+
     const ByteSource &source_;
+    std::vector<unsigned char> block_ = std::vector<unsigned char>(kReadBlock);
+    std::size_t blockStart_ = 0;
+    std::size_t blockEnd_ = 0;
     rasterjob::RasterJob job_;
     // Bytes read since the last page's last row: a header that cannot be read after some
     // arrived is a damaged page, none at all is the end of the job.
     std::size_t bytesSincePage_ = 0;
 };
 
+ssize_t CupsJob::take(unsigned char *bytes, std::size_t count) {
+    if (blockStart_ == blockEnd_) {
+        const ssize_t got = source_(block_.data(), block_.size());
+        if (got <= 0) return got;
+        blockStart_ = 0;
+        blockEnd_ = static_cast<std::size_t>(got);
+    }
+    const std::size_t n = std::min(count, blockEnd_ - blockStart_);
+    std::memcpy(bytes, block_.data() + blockStart_, n);
+    blockStart_ += n;
+    return static_cast<ssize_t>(n);
+}
+
 ssize_t CupsJob::readRaster(void *context, unsigned char *bytes, std::size_t count) {
     auto *job = static_cast<CupsJob *>(context);
-    const ssize_t got = job->source_(bytes, count >= kBufferFill ? 1 : count);
+    const ssize_t got = job->take(bytes, count >= kBufferFill ? 1 : count);
     if (got > 0) job->bytesSincePage_ += static_cast<std::size_t>(got);
     return got;
 }

@@ -3,18 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/bounded_format.h"
 #include "device/log_file.h"
 #include "ostrel.h"
 
 namespace ostrel {
 namespace {
 
+// No text holds more than gLogBuf: a longer argument is cut there anyway.
+constexpr int kTextLimit = static_cast<int>(sizeof gLogBuf) - 1;
+
 OSTREL_PRINTF_FORMAT(2, 0) void logTagged(const char *tag, const char *format, va_list args) {
     int used = 0;
     if (tag != nullptr) {
         used = std::snprintf(gLogBuf, sizeof gLogBuf, "%s ", tag);
     }
-    std::vsnprintf(gLogBuf + used, sizeof gLogBuf - static_cast<size_t>(used), format, args);
+    char bounded[kBoundedFormatCapacity];
+    std::vsnprintf(gLogBuf + used, sizeof gLogBuf - static_cast<size_t>(used), boundedFormat(format, kTextLimit, bounded),
+                   args);
     DoLog(gLogBuf, static_cast<int>(std::strlen(gLogBuf)));
 }
 
@@ -26,7 +32,8 @@ constexpr std::size_t kBatchBlock = 64 * 1024;
 void LogBatch::plain(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(gLogBuf, sizeof gLogBuf, format, args);
+    char bounded[kBoundedFormatCapacity];
+    std::vsnprintf(gLogBuf, sizeof gLogBuf, boundedFormat(format, kTextLimit, bounded), args);
     va_end(args);
     add(gLogBuf, static_cast<int>(std::strlen(gLogBuf)));
 }

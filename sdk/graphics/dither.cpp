@@ -40,12 +40,13 @@ RowDitherer::RowDitherer(int width, Method method, int dotGainPercent)
     if (method == Method::FloydSteinberg || method == Method::Atkinson) {
         for (auto &row : errors_) row.assign(static_cast<std::size_t>(width + 2 * kPad), 0);
     }
+    if (method == Method::FloydSteinberg) rowErrors_.assign(static_cast<std::size_t>(width + 2), 0);
 }
 
 void RowDitherer::ditherLuminanceRow(const std::uint16_t *luminance, std::uint8_t *dots) {
     std::memset(dots, 0, static_cast<std::size_t>(packedRowBytes(width_)));
     switch (method_) {
-        case Method::FloydSteinberg: diffuseFloydSteinberg(luminance, dots); break;
+        case Method::FloydSteinberg: diffuseFloydSteinberg([luminance](int x) { return luminance[x]; }, dots); break;
         case Method::Threshold: applyThreshold(luminance, dots); break;
         case Method::Ordered: applyOrdered(luminance, dots); break;
         case Method::Atkinson: diffuseAtkinson(luminance, dots); break;
@@ -56,6 +57,19 @@ void RowDitherer::ditherLuminanceRow(const std::uint16_t *luminance, std::uint8_
 void RowDitherer::ditherGreyRow(const std::uint8_t *grey, std::uint8_t *dots) {
     greyRow_.resize(static_cast<std::size_t>(width_));
     for (int x = 0; x < width_; ++x) greyRow_[static_cast<std::size_t>(x)] = image::linearFromSrgb(grey[x]);
+    ditherLuminanceRow(greyRow_.data(), dots);
+}
+
+void RowDitherer::ditherRgbaRow(const std::uint8_t *rgba, std::uint8_t *dots) {
+    // Opaque rows, the common case, are converted as they are dithered.
+    if (method_ == Method::FloydSteinberg && image::allOpaque(rgba, width_)) {
+        diffuseFloydSteinberg([rgba](int x) { return image::opaqueLuminance(rgba + 4 * static_cast<std::size_t>(x)); },
+                              dots);
+        ++row_;
+        return;
+    }
+    greyRow_.resize(static_cast<std::size_t>(width_));
+    image::toLuminance(image::Layout::Rgba, rgba, width_, greyRow_.data());
     ditherLuminanceRow(greyRow_.data(), dots);
 }
 
@@ -80,59 +94,139 @@ void RowDitherer::applyOrdered(const std::uint16_t *luminance, std::uint8_t *dot
     }
 }
 
+namespace {
+
+// The shares of an error, of one dot or of several in vector lanes: 7, 3, 5 and 1
+// sixteenths, the last taking what the shifts leave, so that no error is lost.
+template <typename Error>
+Error aheadShare(Error error) { return (error * 7) >> 4; }
+template <typename Error>
+Error behindShare(Error error) { return (error * 3) >> 4; }
+template <typename Error>
+Error straightShare(Error error) { return (error * 5) >> 4; }
+template <typename Error>
+Error lastShare(Error error) { return error - aheadShare(error) - behindShare(error) - straightShare(error); }
+
+// The dots of one row in one direction (Step +1 left to right, -1 right to left), and
+// each dot's error into `errors`. Only the error for the next dot is on the chain from
+// dot to dot; what goes to the row below is spread afterwards, many dots at a time. Dots
+// are packed eight at a time, so that no dot but the row's last few waits on a test of
+// its position.
+// `luminanceAt(x)` gives the luminance of dot x: read from a row, or worked out from a
+// pixel in the slots the chain leaves idle.
+template <int Step, typename LuminanceAt>
+void diffuseRow(const std::int16_t *tone, LuminanceAt luminanceAt, const std::int32_t *here, std::int32_t *errors,
+                int width, std::uint8_t *dots) {
+    std::int32_t ahead = 0;
+    const auto dot = [&](int x) {
+        const std::int32_t value = tone[static_cast<unsigned>(luminanceAt(x)) >> 4] + here[x] + ahead;
+        // All ones for a black dot, past half the ink: masks rather than a branch, which
+        // the dots of a photo would mispredict half the time.
+        const std::int32_t black = (kHalfInk - value) >> 31;
+        const std::int32_t error = value - (black & kFullInk);
+        // aheadShare(error), 7 * kFullInk being a multiple of 16, without waiting for the
+        // error: the next dot's value is the chain every dot waits on.
+        ahead = ((value * 7) >> 4) - (black & (kFullInk * 7 / 16));
+        errors[x] = error;
+        return static_cast<unsigned>(black) & 1u;
+    };
+    const int fullBytes = width >> 3;
+    const int tail = width & 7;
+    if constexpr (Step > 0) {
+        for (int b = 0; b < fullBytes; ++b) {
+            const int x = b * 8;
+            unsigned byte = dot(x) << 7;
+            byte |= dot(x + 1) << 6;
+            byte |= dot(x + 2) << 5;
+            byte |= dot(x + 3) << 4;
+            byte |= dot(x + 4) << 3;
+            byte |= dot(x + 5) << 2;
+            byte |= dot(x + 6) << 1;
+            byte |= dot(x + 7);
+            dots[b] = static_cast<std::uint8_t>(byte);
+        }
+        if (tail != 0) {
+            unsigned byte = 0;
+            for (int k = 0; k < tail; ++k) byte |= dot(fullBytes * 8 + k) << (7 - k);
+            dots[fullBytes] = static_cast<std::uint8_t>(byte);
+        }
+    } else {
+        if (tail != 0) {
+            unsigned byte = 0;
+            for (int k = tail - 1; k >= 0; --k) byte |= dot(fullBytes * 8 + k) << (7 - k);
+            dots[fullBytes] = static_cast<std::uint8_t>(byte);
+        }
+        for (int b = fullBytes - 1; b >= 0; --b) {
+            const int x = b * 8;
+            unsigned byte = dot(x + 7);
+            byte |= dot(x + 6) << 1;
+            byte |= dot(x + 5) << 2;
+            byte |= dot(x + 4) << 3;
+            byte |= dot(x + 3) << 4;
+            byte |= dot(x + 2) << 5;
+            byte |= dot(x + 1) << 6;
+            byte |= dot(x) << 7;
+            dots[b] = static_cast<std::uint8_t>(byte);
+        }
+    }
+}
+
+// Four cells at a time in the compiler's vector types where the processor has a vector
+// unit; elsewhere (32-bit x86 without SSE2) one at a time, the same numbers.
+#if defined(__SSE2__) || defined(__ARM_NEON)
+#define OSTREL_DITHER_LANES 1
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+inline Lanes loadLanes(const std::int32_t *from) {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+#endif
+
+// The row below from the errors of the row: each cell gets the straight share of the dot
+// above it and the shares of its two neighbours, `fromLeft` of the dot up left and
+// `fromRight` of the dot up right (last and behind shares left to right, the other way
+// round right to left). `errors` has a zero on either side of the row.
+template <typename FromLeft, typename FromRight>
+void spreadBelow(const std::int32_t *errors, int width, std::int32_t *below, FromLeft fromLeft, FromRight fromRight) {
+    int x = 0;
+#ifdef OSTREL_DITHER_LANES
+    for (; x + kLanes <= width; x += kLanes) {
+        const Lanes cell = fromLeft(loadLanes(errors + x - 1)) + straightShare(loadLanes(errors + x)) +
+                           fromRight(loadLanes(errors + x + 1));
+        std::memcpy(below + x, &cell, sizeof cell);
+    }
+#endif
+    for (; x < width; ++x) below[x] = fromLeft(errors[x - 1]) + straightShare(errors[x]) + fromRight(errors[x + 1]);
+}
+
+static_assert(kFullInk * 7 % 16 == 0);
+
+}  // namespace
+
 // Serpentine scanning: alternate rows run right to left, which keeps the error from
-// drawing diagonal worms. The shares are 7, 3, 5 and 1 sixteenths; the last takes what
-// the shifts leave, so no error is lost. The error for the next dot and for the row below
-// travels in registers; each cell of the row below is written once, when it is complete.
-// What would fall past either end of the row goes to the edge dot below instead, so a
-// narrow picture keeps its light greys.
-void RowDitherer::diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots) {
-    const std::int16_t *tone = coverageOf_.data();
+// drawing diagonal worms. What would fall past either end of the row goes to the edge dot
+// below instead, so a narrow picture keeps its light greys.
+template <typename LuminanceAt>
+void RowDitherer::diffuseFloydSteinberg(LuminanceAt luminance, std::uint8_t *dots) {
     const std::int32_t *here = errors_[0].data() + kPad;
     std::int32_t *below = errors_[1].data() + kPad;
-    std::int32_t ahead = 0;
-    std::int32_t nearBelow = 0;  // the row below, one step back
-    std::int32_t farBelow = 0;   // the row below, at this dot
-    unsigned byte = 0;
+    std::int32_t *errors = rowErrors_.data() + 1;
+    const int last = width_ - 1;
+    const auto behind = [](auto error) { return behindShare(error); };
+    const auto rest = [](auto error) { return lastShare(error); };
     if ((row_ & 1) == 0) {
-        for (int x = 0; x < width_; ++x) {
-            const std::int32_t value = tone[luminance[x] >> 4] + here[x] + ahead;
-            const bool black = value > kHalfInk;
-            const std::int32_t error = black ? value - kFullInk : value;
-            byte = byte << 1 | static_cast<unsigned>(black);
-            if ((x & 7) == 7) {
-                dots[x >> 3] = static_cast<std::uint8_t>(byte);
-                byte = 0;
-            }
-            ahead = (error * 7) >> 4;
-            const std::int32_t behind = (error * 3) >> 4;
-            const std::int32_t straight = (error * 5) >> 4;
-            below[x - 1] = nearBelow + behind;
-            nearBelow = farBelow + straight;
-            farBelow = error - ahead - behind - straight;
-        }
-        if ((width_ & 7) != 0) dots[width_ >> 3] = static_cast<std::uint8_t>(byte << (8 - (width_ & 7)));
-        below[width_ - 1] = nearBelow + farBelow + ahead;
-        below[0] += below[-1];
+        diffuseRow<1>(coverageOf_.data(), luminance, here, errors, width_, dots);
+        spreadBelow(errors, width_, below, rest, behind);
+        below[0] += behindShare(errors[0]);
+        below[last] += lastShare(errors[last]) + aheadShare(errors[last]);
     } else {
-        for (int x = width_ - 1; x >= 0; --x) {
-            const std::int32_t value = tone[luminance[x] >> 4] + here[x] + ahead;
-            const bool black = value > kHalfInk;
-            const std::int32_t error = black ? value - kFullInk : value;
-            byte |= static_cast<unsigned>(black) << (7 - (x & 7));
-            if ((x & 7) == 0) {
-                dots[x >> 3] = static_cast<std::uint8_t>(byte);
-                byte = 0;
-            }
-            ahead = (error * 7) >> 4;
-            const std::int32_t behind = (error * 3) >> 4;
-            const std::int32_t straight = (error * 5) >> 4;
-            below[x + 1] = nearBelow + behind;
-            nearBelow = farBelow + straight;
-            farBelow = error - ahead - behind - straight;
-        }
-        below[0] = nearBelow + farBelow + ahead;
-        below[width_ - 1] += below[width_];
+        diffuseRow<-1>(coverageOf_.data(), luminance, here, errors, width_, dots);
+        spreadBelow(errors, width_, below, behind, rest);
+        below[last] += behindShare(errors[last]);
+        below[0] += lastShare(errors[0]) + aheadShare(errors[0]);
     }
     std::swap(errors_[0], errors_[1]);
 }

@@ -44,12 +44,16 @@ public:
     // The same for 8-bit grey coded like sRGB (0 black, 255 white), as CUPS and PAPPL
     // hand over grey pages.
     void ditherGreyRow(const std::uint8_t *grey, std::uint8_t *dots);
+    // The same for RGBA pixels over white paper (4 bytes each): the dots their luminance
+    // row gives.
+    void ditherRgbaRow(const std::uint8_t *rgba, std::uint8_t *dots);
     // Starts again as a new ditherer of the same width, method and gain: the next row is
     // row 0, and no error is carried into it.
     void restart();
 
 private:
-    void diffuseFloydSteinberg(const std::uint16_t *luminance, std::uint8_t *dots);
+    template <typename LuminanceAt>
+    void diffuseFloydSteinberg(LuminanceAt luminanceAt, std::uint8_t *dots);
     void diffuseAtkinson(const std::uint16_t *luminance, std::uint8_t *dots);
     void applyThreshold(const std::uint16_t *luminance, std::uint8_t *dots) const;
     void applyOrdered(const std::uint16_t *luminance, std::uint8_t *dots) const;
@@ -59,7 +63,8 @@ private:
     long row_ = 0;
     std::vector<std::int16_t> coverageOf_;     // luminance >> 4 -> ink coverage, 0..kFullInk
     std::vector<std::int32_t> errors_[3];      // this row and the next two, padded by 2 each side
-    std::vector<std::uint16_t> greyRow_;
+    std::vector<std::int32_t> rowErrors_;      // Floyd-Steinberg: each dot's error in the row, a zero each side
+    std::vector<std::uint16_t> greyRow_;  // a grey or RGBA row's luminance
 };
 
 }  // namespace ostrel::dither

@@ -35,10 +35,10 @@ public:
         height_ = height;
     }
     bool nextRow(Luminance *row) override {
-        toLuminance(Layout::Rgba, pixels_ + static_cast<std::size_t>(next_) * stride_, width_, row);
-        ++next_;
+        toLuminance(Layout::Rgba, nextRgbaRow(), width_, row);
         return true;
     }
+    const std::uint8_t *nextRgbaRow() override { return pixels_ + static_cast<std::size_t>(next_++) * stride_; }
     const char *kind() const override { return "RGBA"; }
 
 private:

@@ -33,6 +33,10 @@ public:
     int height() const { return height_; }
     // Fills width() values of the next row; false when it cannot (problem() says why).
     virtual bool nextRow(Luminance *row) = 0;
+    // A source that holds its rows as RGBA pixels hands them over as they are, for the
+    // ditherer to convert as it dithers: the next row's pixels (in place of nextRow), or
+    // nullptr, without taking a row, for every other source.
+    virtual const std::uint8_t *nextRgbaRow() { return nullptr; }
     Problem problem() const { return problem_; }
     // The format's name for the log: "PNG", "JPEG", "BMP", "RGBA".
     virtual const char *kind() const = 0;

@@ -24,19 +24,26 @@ constexpr std::uint32_t kGreenWeight = 23436;
 constexpr std::uint32_t kBlueWeight = 2366;
 static_assert(kRedWeight + kGreenWeight + kBlueWeight == 32768);
 
-// Each channel's linear light already weighted, so a pixel costs three loads and adds.
-std::array<std::uint32_t, 256> weightedTable(std::uint32_t weight) {
-    std::array<std::uint32_t, 256> table{};
-    for (std::size_t code = 0; code < 256; ++code) table[code] = weight * kLinear[code];
+std::array<std::uint32_t, 3 * 256> channelLightTable() {
+    std::array<std::uint32_t, 3 * 256> table{};
+    const std::uint32_t weights[3] = {kRedWeight, kGreenWeight, kBlueWeight};
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        for (std::size_t code = 0; code < 256; ++code) table[channel * 256 + code] = weights[channel] * kLinear[code];
+    }
     return table;
 }
 
-const std::array<std::uint32_t, 256> kRed = weightedTable(kRedWeight);
-const std::array<std::uint32_t, 256> kGreen = weightedTable(kGreenWeight);
-const std::array<std::uint32_t, 256> kBlue = weightedTable(kBlueWeight);
+}  // namespace
+
+namespace detail {
+const std::array<std::uint32_t, 3 * 256> kChannelLight = channelLightTable();
+}  // namespace detail
+
+namespace {
 
 inline Luminance weighted(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return static_cast<Luminance>((kRed[r] + kGreen[g] + kBlue[b] + 16384) >> 15);
+    const std::uint8_t pixel[3] = {r, g, b};
+    return opaqueLuminance(pixel);
 }
 
 inline Luminance composite(Luminance value, std::uint8_t alpha) {

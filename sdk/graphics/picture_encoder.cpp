@@ -55,6 +55,10 @@ EncodeResult encodePicture(RowSource &source, const PrintOptions &options, const
             head[7] = static_cast<std::uint8_t>(bandRows >> 8);
             std::uint8_t *dots = head + kBandHeadSize;
             for (int r = 0; r < bandRows; ++r, dots += rowBytes) {
+                if (const std::uint8_t *rgba = scaled ? nullptr : source.nextRgbaRow()) {
+                    ditherer.ditherRgbaRow(rgba, dots);
+                    continue;
+                }
                 if (!rows->nextRow(luminance.data())) {
                     result.problem = rows->problem();
                     return result;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,11 +119,14 @@ struct Converted {
     std::vector<int> pagesSent;
 };
 
-Converted convert(const Bytes &stream, int copies = 1) {
+// `largestRead` bounds what one read of the source gives, as a pipe does; `reads`, when
+// given, counts the reads.
+Converted convert(const Bytes &stream, int copies = 1, std::size_t largestRead = SIZE_MAX, int *reads = nullptr) {
     std::size_t at = 0;
     Converted converted;
     const ByteSource source = [&](unsigned char *bytes, std::size_t count) -> ssize_t {
-        const std::size_t n = std::min(count, stream.size() - at);
+        if (reads != nullptr) ++*reads;
+        const std::size_t n = std::min({count, largestRead, stream.size() - at});
         if (n > 0) std::memcpy(bytes, stream.data() + at, n);
         at += n;
         return static_cast<ssize_t>(n);
@@ -287,6 +291,32 @@ TEST(RasterFilter, LongPagesGoOutInFramesOf256Rows) {
     ASSERT_TRUE(converted.result.ok) << converted.result.error;
     EXPECT_EQ(converted.output, join({kInitialise, frameOf(std::vector<std::string>(256, "#.......")),
                                       frameOf(std::vector<std::string>(44, "#.......")), kCut}));
+}
+
+// The stream is read in blocks, not a row or a byte at a time, and the bytes for the
+// printer do not depend on how the reads split it.
+TEST(RasterFilter, ReadsTheStreamInBlocksWhateverTheRowsAndTheSameBytesComeOut) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < 1500; ++y) {
+        std::string row(576, '.');
+        for (int x = 0; x < 576; ++x) row[static_cast<std::size_t>(x)] = (x * 7 + y * 3) % 11 < 4 ? '#' : '.';
+        rows.push_back(row);
+    }
+    for (cups_mode_t mode : {CUPS_RASTER_WRITE, CUPS_RASTER_WRITE_COMPRESSED}) {
+        SCOPED_TRACE(mode);
+        const Bytes stream = rasterStream({Page{rows}, Page{rows}}, 576, mode);
+        int reads = 0;
+        const Converted whole = convert(stream, 1, SIZE_MAX, &reads);
+        ASSERT_TRUE(whole.result.ok) << whole.result.error;
+        EXPECT_EQ(whole.result.pages, 2);
+        // One read per block and the one that finds the end.
+        EXPECT_LE(reads, static_cast<int>(stream.size() / 65536) + 2) << stream.size() << " bytes";
+        for (const std::size_t largestRead : {std::size_t{1}, std::size_t{4093}}) {
+            const Converted split = convert(stream, 1, largestRead);
+            ASSERT_TRUE(split.result.ok) << split.result.error;
+            EXPECT_TRUE(split.output == whole.output) << "reads of at most " << largestRead << " bytes";
+        }
+    }
 }
 
 TEST(RasterFilter, CutDrawerAndCopiesPlaceTheirCommands) {
