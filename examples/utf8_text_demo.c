@@ -1,5 +1,6 @@
 /* Prints UTF-8 text in five languages on the printer at the given IPv4 address: the SDK
- * picks the printer's character table for each run of text. Also shows that text which
+ * picks the printer's character table for each run of text, and prints a line no table
+ * holds as a picture of it. Also shows that text which
  * is not UTF-8 (here Latin-1) is refused and nothing of it is sent.
  * Usage: utf8_text_demo [printer-address]   (default 127.0.0.1) */
 #include <stdio.h>
@@ -14,7 +15,7 @@ static const char *const lines[] = {
     "Français: Crème brûlée et œufs, 8,90 €\n",
     "Русский: Борщ с хлебом, 350 руб.\n",
     "Polski: Zażółć gęślą jaźń, 23,45 zł\n",
-    "Sem tabela: ✓ → ?\n", /* characters no table holds print as '?' */
+    "Sem tabela: ✓ → ★\n", /* no table holds these: the line prints as a picture */
 };
 
 int main(int argc, char **argv) {
