@@ -65,13 +65,18 @@ std::vector<Character> charactersOf(const std::string &text) {
 // Han characters are drawn in the forms of the language the line's other characters
 // show: kana make it Japanese, Hangul Korean, otherwise simplified Chinese.
 std::string hanLanguage(const std::vector<Character> &characters) {
+    static const uc_script_t *const hanScript = uc_script_byname("Han");
+    static const uc_script_t *const hiragana = uc_script_byname("Hiragana");
+    static const uc_script_t *const katakana = uc_script_byname("Katakana");
+    static const uc_script_t *const hangulScript = uc_script_byname("Hangul");
     bool han = false;
     bool kana = false;
     bool hangul = false;
     for (const Character &c : characters) {
-        han |= uc_is_script(c.code, uc_script_byname("Han"));
-        kana |= uc_is_script(c.code, uc_script_byname("Hiragana")) || uc_is_script(c.code, uc_script_byname("Katakana"));
-        hangul |= uc_is_script(c.code, uc_script_byname("Hangul"));
+        if (c.code < 0x1100) continue;  // below Hangul Jamo, the first of these blocks
+        han |= uc_is_script(c.code, hanScript);
+        kana |= uc_is_script(c.code, hiragana) || uc_is_script(c.code, katakana);
+        hangul |= uc_is_script(c.code, hangulScript);
     }
     if (kana) return "ja";
     if (hangul) return "ko";
@@ -248,8 +253,9 @@ LayoutProblem layOutLine(std::string_view line, const CharacterBox &box, int wid
         const int baseline = static_cast<int>((static_cast<long>(rowHeight) * 64 + ascender - descender) / 128);
 
         std::vector<long> advance(text.size() + 1, 0);
+        Raqm whole;
         if (!text.empty()) {
-            Raqm whole = shape(text, 0, text.size(), runs, lang, direction);
+            whole = shape(text, 0, text.size(), runs, lang, direction);
             if (!whole) return LayoutProblem::NoMemory;
             std::size_t count = 0;
             const raqm_glyph_t *glyphs = raqm_get_glyphs(whole.get(), &count);
@@ -268,10 +274,14 @@ LayoutProblem layOutLine(std::string_view line, const CharacterBox &box, int wid
             Raqm rq;
             long penEnd = 0;
             if (inkEnd > start) {
-                rq = shape(text, start, inkEnd, runs, lang, direction);
-                if (!rq) return LayoutProblem::NoMemory;
+                // A line that fits in one row is drawn as it was measured.
+                const bool wholeLine = start == 0 && inkEnd == text.size();
+                if (!wholeLine) {
+                    rq = shape(text, start, inkEnd, runs, lang, direction);
+                    if (!rq) return LayoutProblem::NoMemory;
+                }
                 std::size_t count = 0;
-                const raqm_glyph_t *glyphs = raqm_get_glyphs(rq.get(), &count);
+                const raqm_glyph_t *glyphs = raqm_get_glyphs(wholeLine ? whole.get() : rq.get(), &count);
                 for (std::size_t g = 0; g < count; ++g) {
                     row.push_back(&glyphs[g]);
                     penEnd += glyphs[g].x_advance;
