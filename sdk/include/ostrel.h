@@ -427,13 +427,13 @@ OSTREL_API int POS_Output_PrintString(const char *printText);
  * height and width followed) with the line spacing of text, aligned as
  * POS_Control_AlignType last set it, and wrapped at the 576-dot print width between
  * words (between characters in Chinese and Japanese, between letters in a word longer
- * than a row). Its control characters are not drawn (a tab is a space); a character that
- * no font holds prints as the font's missing-glyph box. A picture starts a line of its
- * own: when the SDK's last text (POS_Output_PrintString or this function) left the
- * printer's line unfinished, an LF prints that text first; the picture's own line feed
- * is the picture's height, so the next text starts below it. Without
- * POS_Control_ReSet, AlignType or SetPrintFontE the SDK takes the printer's power-on
- * state (left, font A, single size). In the Windows build such a line prints in the
+ * than a row). Its control characters are neither drawn nor sent (a tab is a space), so
+ * commands belong in calls of their own; a character that no font holds prints as the
+ * font's missing-glyph box. A picture starts a line of its own: when the SDK's last text
+ * (POS_Output_PrintString or this function) left the printer's line unfinished, an LF
+ * prints that text first; the picture's own line feed is the picture's height, so the
+ * next text starts below it. Until POS_Control_ReSet, AlignType or SetPrintFontE is
+ * called the SDK takes the printer's power-on state (left, font A, single size). In the Windows build such a line prints in the
  * tables, a '?' for each character they do not hold. Nothing is sent for a refused text.
  *   0   sent
  *   -1  null or empty text
