@@ -139,6 +139,8 @@ extern "C" OSTREL_API int POS_Output_PrintStringUTF8(const char *text) {
             "POS_Output_PrintStringUTF8() ready Kvex_serial_write(),unprintable=%s,tableChanges=%zu,len=%zu,text=%s",
             unprintable, encoding.tableChanges, bytes.size(), text);
         if (!sendAll(bytes)) return -3;
+        // A text that sent nothing (a lone byte order mark) leaves the line as it was.
+        if (!bytes.empty()) printMode().lineOpen = bytes.back() != '\n';
     } else {
         logPrinter("POS_Output_PrintStringUTF8() ready Kvex_serial_write(),picturedLines=%zu,text=%s", pictured, text);
         for (const Segment &segment : segments) {
@@ -147,6 +149,7 @@ extern "C" OSTREL_API int POS_Output_PrintStringUTF8(const char *text) {
                 bytes.clear();
                 encodeUtf8Text(part, bytes);
                 if (!sendAll(bytes)) return -3;
+                if (!bytes.empty()) printMode().lineOpen = bytes.back() != '\n';
                 continue;
             }
             const PicturedLineResult picture = sendPicturedLine(part);
@@ -158,7 +161,6 @@ extern "C" OSTREL_API int POS_Output_PrintStringUTF8(const char *text) {
             if (const int code = refusal(picture.problem, part.size()); code != 0) return code;
         }
     }
-    printMode().lineOpen = normal.back() != '\n' && !segments.back().pictured;
     logPrinter("POS_Output_PrintStringUTF8() Kvex_serial_write() Success!");
     return 0;
 }

@@ -181,11 +181,17 @@ TEST_F(PicturedLine, TextLeftOnThePrintersLine_IsEndedBeforeThePicture) {
     ASSERT_EQ(stream.pictures.size(), 1u);
     EXPECT_EQ(stream.other, textBytes("Total: \n"));
     EXPECT_EQ(stream.picturesBefore.back(), 0u);
-    // A finished line needs no feed.
+    // A finished line needs no feed, and a text that sent nothing leaves it finished.
     ASSERT_EQ(POS_Output_PrintStringUTF8("Fim\n"), 0);
+    ASSERT_EQ(POS_Output_PrintStringUTF8("\xEF\xBB\xBF"), 0);
     sent();
     ASSERT_EQ(POS_Output_PrintStringUTF8("✓\n"), 0);
     EXPECT_EQ(split(sent()).other, Bytes{});
+    // Text of this function left open is ended the same way.
+    ASSERT_EQ(POS_Output_PrintStringUTF8("Olá "), 0);
+    sent();
+    ASSERT_EQ(POS_Output_PrintStringUTF8("✓\n"), 0);
+    EXPECT_EQ(split(sent()).other, textBytes("\n"));
 }
 
 TEST_F(PicturedLine, LineLongerThanTheLimit_ReturnsMinus5AndSendsNothing) {
