@@ -47,9 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int widthDots = 8 + widthByte * 2;  // 8-518: narrow widths force wrapping
 
     const std::string line = toNfc(input);
-    const int scaleY = box.doubleHeight ? 2 : 1;
-    const int emDots = em > 0 ? em : box.heightDots * 3 / 4;
-    const int rowHeight = (box.heightDots * 5 / 4 > emDots * 5 / 3 ? box.heightDots * 5 / 4 : emDots * 5 / 3) * scaleY;
+    const int rowHeight = rowHeightFor(box, em);
+    check(rowHeight >= box.heightDots * 5 / 4 * (box.doubleHeight ? 2 : 1));
     std::size_t rows = 0;
     bool stopped = false;
     const LayoutProblem problem = layOutLine(

@@ -1,5 +1,7 @@
 #include "escpos/pictured_line.h"
 
+#include <algorithm>
+
 #include "device/command.h"
 #include "escpos/print_mode.h"
 #include "graphics/image_source.h"
@@ -21,7 +23,12 @@ public:
     bool nextRow(image::Luminance *out) override {
         if (next_ >= row_.height) return fail(image::Problem::Damaged);
         const std::uint8_t *coverage = row_.coverage + static_cast<std::size_t>(next_++) * row_.width;
-        for (int x = 0; x < row_.width; ++x) out[x] = static_cast<image::Luminance>(image::kWhite - coverage[x] * 257u);
+        // Strokes a little bolder than half coverage makes them: the thin strokes of
+        // small text stay whole.
+        for (int x = 0; x < row_.width; ++x) {
+            const unsigned ink = std::min(255u, coverage[x] * 4u / 3u);
+            out[x] = static_cast<image::Luminance>(image::kWhite - ink * 257u);
+        }
         return true;
     }
     const char *kind() const override { return "text"; }

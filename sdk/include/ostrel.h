@@ -447,8 +447,8 @@ OSTREL_API int POS_Output_PrintStringUTF8(const char *text);
  * family name ("Noto Sans Arabic") or the path of a font file (any name with a '/'),
  * null or empty for the default "Noto Sans"; characters it lacks are drawn in the font
  * fontconfig offers for them, the chosen family's own companions first ("Noto Sans
- * Thai"). emDots is the em size in dots at single height, 0 (the default) for three
- * quarters of the character height (18 dots with font A); it doubles with double
+ * Thai"). emDots is the em size in dots at single height, 0 (the default) for five
+ * sixths of the character height (20 dots with font A); it doubles with double
  * height. Kept until the library is unloaded.
  *   0   set
  *   -1  emDots not 0 or 8-96

@@ -216,6 +216,15 @@ private:
 
 bool available() { return true; }
 
+int emDotsFor(const CharacterBox &box, int emSetting) {
+    return std::clamp(emSetting > 0 ? emSetting : box.heightDots * 5 / 6, 1, kMaxEmDots);
+}
+
+int rowHeightFor(const CharacterBox &box, int emSetting) {
+    // An em and a half holds the ascent and descent of the Noto and DejaVu fonts.
+    return std::max(box.heightDots * 5 / 4, emDotsFor(box, emSetting) * 3 / 2) * (box.doubleHeight ? 2 : 1);
+}
+
 LayoutProblem checkLine(std::string_view line) {
     if (line.size() > kMaxLineBytes) return LayoutProblem::LineTooLong;
     FontCatalog &catalog = FontCatalog::instance();
@@ -242,8 +251,8 @@ LayoutProblem layOutLine(std::string_view line, const CharacterBox &box, int wid
         // em that fits in it; the space under the box is the line spacing of text.
         const int scaleY = box.doubleHeight ? 2 : 1;
         const int scaleX = box.doubleWidth ? 2 : 1;
-        const int em = std::clamp(catalog.emDots() > 0 ? catalog.emDots() : box.heightDots * 3 / 4, 1, kMaxEmDots);
-        const int rowHeight = std::max(box.heightDots * 5 / 4, em * 5 / 3) * scaleY;
+        const int em = emDotsFor(box, catalog.emDots());
+        const int rowHeight = rowHeightFor(box, catalog.emDots());
         for (const FaceRun &run : runs) {
             FT_Set_Pixel_Sizes(run.face, static_cast<FT_UInt>(em * scaleX), static_cast<FT_UInt>(em * scaleY));
         }
@@ -291,7 +300,7 @@ LayoutProblem layOutLine(std::string_view line, const CharacterBox &box, int wid
             RowCanvas canvas(width, rowHeight);
             long pen = 0;
             for (const raqm_glyph_t *glyph : row) {
-                if (FT_Load_Glyph(glyph->ftface, glyph->index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 &&
+                if (FT_Load_Glyph(glyph->ftface, glyph->index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) == 0 &&
                     FT_Render_Glyph(glyph->ftface->glyph, FT_RENDER_MODE_NORMAL) == 0) {
                     const FT_GlyphSlot slot = glyph->ftface->glyph;
                     const int left = static_cast<int>((pen + glyph->x_offset) >> 6) + slot->bitmap_left;

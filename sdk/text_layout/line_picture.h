@@ -26,6 +26,13 @@ struct CharacterBox {
     bool doubleHeight = false;
 };
 
+// The em in dots at single height for an em setting (0: five sixths of the character
+// height, 20 dots for font A), and the height of a printed row: the character and the
+// line spacing of text (30 dots for font A), or more for a larger em; doubled by double
+// height.
+int emDotsFor(const CharacterBox &box, int emSetting);
+int rowHeightFor(const CharacterBox &box, int emSetting);
+
 // One printed row: `width` x `height` ink coverage values, 0 paper to 255 full ink.
 struct RowPicture {
     int width = 0;
@@ -50,7 +57,7 @@ LayoutProblem layOutLine(std::string_view line, const CharacterBox &box, int wid
 
 // The font of pictured lines: a fontconfig family name or a font file's path (null or
 // empty: the default, "Noto Sans" and fontconfig's choice for every other script), and
-// the em size in dots at single height (0: three quarters of the character height).
+// the em size in dots at single height (0: see emDotsFor).
 inline constexpr int kMinEmDots = 8;
 inline constexpr int kMaxEmDots = 96;
 enum class FontProblem { None, NotFound, NotAvailable };

@@ -179,11 +179,11 @@ TEST_P(PicturedTextOcr, ReadsBackNearlyAsWellAsTheIdealRendering) {
     const std::string printed = ostrel::test::scratchPath((name + "-printed.png").c_str());
     ASSERT_TRUE(writeInkScaled(readGrey(page), kScale, printed));
 
-    // The ideal: the SDK's default font at its em of 18 dots, grey, no hinting.
+    // The ideal: the SDK's default font at its em of 20 dots, grey, no hinting.
     const std::string textFile = ostrel::test::scratchPath((name + ".txt").c_str());
     std::ofstream(textFile) << c.text;
     const std::string rendered = ostrel::test::scratchPath((name + "-pango.png").c_str());
-    ASSERT_EQ(output("pango-view -q --pixels --font='Noto Sans 18' --hinting=none --margin=4 -o '" + rendered +
+    ASSERT_EQ(output("pango-view -q --pixels --font='Noto Sans 20' --hinting=none --margin=4 -o '" + rendered +
                      "' '" + textFile + "' 2>&1"),
               "");
     const std::string ideal = ostrel::test::scratchPath((name + "-ideal.png").c_str());

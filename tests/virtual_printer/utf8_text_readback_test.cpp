@@ -206,7 +206,7 @@ TEST(Utf8TextReadBack, ExampleProgramPrintsItsLinesAndIsRefusedItsLatin1) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_NE(output.find("utf8_text_demo: Latin-1 text gives -2\n"), std::string::npos) << output;
     const ReadBack back = readFirstReceipt(host);
-    EXPECT_EQ(back.pictures, 1);
+    EXPECT_EQ(back.pictures, 7);
     EXPECT_EQ(back.text,
               "Português: Pão de açúcar, 2 × R$ 3,50\n"
               "Español: ¿Jamón ibérico? ¡Sí! 12,50 €\n"

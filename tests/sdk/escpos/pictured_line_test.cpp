@@ -168,7 +168,7 @@ TEST_F(PicturedLine, ChineseWrapsBetweenCharacters) {
     for (int i = 0; i < 40; ++i) line += "谢谢";
     ASSERT_EQ(POS_Output_PrintStringUTF8(line.c_str()), 0);
     const Stream stream = split(sent());
-    ASSERT_EQ(stream.pictures.size(), 3u);  // 80 characters of 18 dots in rows of 576
+    ASSERT_EQ(stream.pictures.size(), 3u);  // 80 characters of 20 dots, 28 to a row of 576
     // Full rows: no space to break at, so the rows end where the next character would pass.
     EXPECT_GE(stream.pictures[0].widthBytes, 68);
     EXPECT_GE(stream.pictures[1].widthBytes, 68);
@@ -259,7 +259,7 @@ TEST_F(PicturedLine, FontNotFound_KeepsTheFontInForce) {
     ASSERT_EQ(POS_Output_PrintStringUTF8("Ωμέγα\n"), 0);
     const Stream stream = split(sent());
     ASSERT_EQ(stream.pictures.size(), 1u);
-    EXPECT_EQ(stream.pictures[0].rows, 60);  // an em of 36 dots needs 60 rows
+    EXPECT_EQ(stream.pictures[0].rows, 54);  // an em and a half of 36 dots
 }
 
 #else
