@@ -1,5 +1,7 @@
-/* Prints UTF-8 text in five languages on the printer at the given IPv4 address: the SDK
- * picks the printer's character table for each run of text. Also shows that text which
+/* Prints UTF-8 text in twelve languages on the printer at the given IPv4 address: the
+ * SDK picks the printer's character table for each run of text, and prints each line no
+ * table holds (Greek, Arabic, Hebrew, Chinese, Japanese, Thai, Hindi) as a picture of it,
+ * shaped and in reading order. Also shows that text which
  * is not UTF-8 (here Latin-1) is refused and nothing of it is sent.
  * Usage: utf8_text_demo [printer-address]   (default 127.0.0.1) */
 #include <stdio.h>
@@ -14,7 +16,14 @@ static const char *const lines[] = {
     "Français: Crème brûlée et œufs, 8,90 €\n",
     "Русский: Борщ с хлебом, 350 руб.\n",
     "Polski: Zażółć gęślą jaźń, 23,45 zł\n",
-    "Sem tabela: ✓ → ?\n", /* characters no table holds print as '?' */
+    /* No table holds these: each line prints as a picture. */
+    "Ελληνικά: Καλημέρα, 12,50 €\n",
+    "العربية: شكرا لزيارتكم، 45 ريال\n",
+    "עברית: תודה רבה, 30 ₪\n",
+    "中文：谢谢光临，88 元\n",
+    "日本語：ありがとうございました\n",
+    "ไทย: ขอบคุณครับ 120 บาท\n",
+    "हिन्दी: धन्यवाद, ₹ 250\n",
 };
 
 int main(int argc, char **argv) {

@@ -40,6 +40,12 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${OSTREL_PACKAGING_DIR}/debian/tr
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 set(CPACK_COMPONENT_CONFIGURATOR_DEPENDS runtime)
 set(CPACK_COMPONENT_DRAWER_TESTER_DEPENDS runtime)
+# The SDK draws the lines its character tables do not hold in fonts fontconfig finds, data
+# files no linked library names: Noto for most scripts and DejaVu; the CJK fonts are
+# large, so they are recommended (without them Han, kana and Hangul print as
+# missing-glyph boxes, unless another font of them is installed).
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "fonts-noto-core, fonts-dejavu-core")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 # The virtual printer draws text with DejaVu Sans Mono, a data file that no linked library
 # tells dpkg-shlibdeps about.
 set(CPACK_DEBIAN_VIRTUAL_PRINTER_PACKAGE_DEPENDS fonts-dejavu-core)

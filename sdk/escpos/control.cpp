@@ -1,6 +1,7 @@
 // Printer control commands: cutting, feeding, reset, margin, alignment, character modes,
 // the drawer pulse and the print orientations. Each command is one row of the table.
 #include "escpos/command_frame.h"
+#include "escpos/print_mode.h"
 #include "ostrel.h"
 
 namespace ostrel::escpos {
@@ -121,7 +122,10 @@ extern "C" OSTREL_API int POS_Control_FeedLines(int lineDots) {
 }
 
 extern "C" OSTREL_API int POS_Control_ReSet(void) {
-    return runCommand(ostrel::escpos::kReSet, {});
+    const int result = runCommand(ostrel::escpos::kReSet, {});
+    // ESC @ clears the print buffer and the modes.
+    if (result == 0) ostrel::escpos::printMode() = {};
+    return result;
 }
 
 extern "C" OSTREL_API int POS_Control_SetPrintPosition(int pos) {
@@ -129,12 +133,22 @@ extern "C" OSTREL_API int POS_Control_SetPrintPosition(int pos) {
 }
 
 extern "C" OSTREL_API int POS_Control_AlignType(int align) {
-    return runCommand(ostrel::escpos::kAlignType, {align});
+    const int result = runCommand(ostrel::escpos::kAlignType, {align});
+    if (result == 0) ostrel::escpos::printMode().align = align;
+    return result;
 }
 
 extern "C" OSTREL_API int POS_Control_SetPrintFontE(int isFont, int isBold, int isDoubleWidth, int isDoubleHeight,
                                                     int isUnderLine) {
-    return runCommand(ostrel::escpos::kSetPrintFontE, {isFont, isBold, isDoubleWidth, isDoubleHeight, isUnderLine});
+    const int result =
+        runCommand(ostrel::escpos::kSetPrintFontE, {isFont, isBold, isDoubleWidth, isDoubleHeight, isUnderLine});
+    if (result == 0) {
+        ostrel::escpos::PrintMode &mode = ostrel::escpos::printMode();
+        mode.fontB = isFont == 0;
+        mode.doubleWidth = isDoubleWidth == 1;
+        mode.doubleHeight = isDoubleHeight == 1;
+    }
+    return result;
 }
 
 extern "C" OSTREL_API int POS_Control_SetPrintFontC(int isDoubleWidth, int isDoubleHeight, int isUnderLine) {

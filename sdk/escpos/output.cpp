@@ -5,6 +5,7 @@
 #include "device/command.h"
 #include "device/log_text.h"
 #include "escpos/command_frame.h"
+#include "escpos/print_mode.h"
 #include "ostrel.h"
 
 using ostrel::logPrinter;
@@ -109,6 +110,7 @@ extern "C" OSTREL_API int POS_Output_PrintString(const char *printText) {
         logPrinter("POS_Output_PrintString() Kvex_serial_write() fail! ret=%d,len=%d", ret, len);
         return -3;
     }
+    printMode().lineOpen = printText[len - 1] != '\n';
     logPrinter("POS_Output_PrintString() Kvex_serial_write() Success!");
     return 0;
 }

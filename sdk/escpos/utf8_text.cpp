@@ -120,4 +120,39 @@ Utf8Encoding encodeUtf8Text(std::string_view text, std::vector<unsigned char> &o
     return result;
 }
 
+std::size_t firstInvalidUtf8(std::string_view text) {
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (s[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        char32_t character = 0;
+        const std::size_t length = decodeMultiByte(s, at, text.size(), character);
+        if (length == 0) return at;
+        at += length;
+    }
+    return text.size();
+}
+
+bool tablesHoldAll(std::string_view text, bool atTextStart) {
+    const CodeTableIndex &index = CodeTableIndex::instance();
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (s[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        char32_t character = 0;
+        const std::size_t length = decodeMultiByte(s, at, text.size(), character);
+        if (length == 0) return false;
+        const bool byteOrderMark = character == kByteOrderMark && at == 0 && atTextStart;
+        if (!byteOrderMark && index.find(character) == nullptr) return false;
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace ostrel::escpos

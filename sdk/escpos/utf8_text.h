@@ -25,4 +25,11 @@ struct Utf8Encoding {
 // past U+10FFFF, cut sequences) leaves `out` as it was.
 Utf8Encoding encodeUtf8Text(std::string_view text, std::vector<unsigned char> &out);
 
+// The offset of the first byte that is not well-formed UTF-8, or text.size().
+std::size_t firstInvalidUtf8(std::string_view text);
+
+// True when every character of `text` (well-formed UTF-8) is ASCII or in a table; a byte
+// order mark counts as held at the start of the whole text (`atTextStart`).
+bool tablesHoldAll(std::string_view text, bool atTextStart);
+
 }  // namespace ostrel::escpos

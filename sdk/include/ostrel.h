@@ -410,21 +410,52 @@ OSTREL_API int POS_Control_BlackMark(void);
  *   -3  not sent in full */
 OSTREL_API int POS_Output_PrintString(const char *printText);
 
-/* Prints UTF-8 text in the printer's single-byte character tables (ESC t): PC860,
+/* Prints UTF-8 text, normalised first to NFC (a letter followed by a combining accent
+ * becomes the accented letter). Each line (up to and with its LF) whose characters the
+ * printer's single-byte character tables (ESC t) hold goes out as text in them: PC860,
  * PC850, PC858, WPC1252, PC437, PC863, PC865, PC852 and PC866, in this order of
  * preference. The SDK does not know which table the printer is in (its stored setting,
  * an earlier ESC @, another program or raw bytes may have chosen it), so each call
  * selects one with ESC t before its first character that needs one, and again only
  * where the text needs another table; text that is all ASCII is sent as it is. The
  * printer is left in the last table selected. ASCII control bytes (LF, CR, HT, ESC ...)
- * pass unchanged, a byte order mark at the start is dropped, and a character that no
- * table holds prints as "?" and is counted in the log. Nothing is sent for a refused
- * text.
+ * pass unchanged and a byte order mark at the start is dropped.
+ * A line that holds any other character prints as a picture of the whole line (raster
+ * bit images, GS v 0): shaped, in visual order for right-to-left and mixed text, in a
+ * font chosen per character (see POS_Output_SetPicturedTextFont), at the height of the
+ * character last set with POS_Control_SetPrintFontE (font A 24 dots, font B 17; double
+ * height and width followed) with the line spacing of text, aligned as
+ * POS_Control_AlignType last set it, and wrapped at the 576-dot print width between
+ * words (between characters in Chinese and Japanese, between letters in a word longer
+ * than a row). Its control characters are neither drawn nor sent (a tab is a space), so
+ * commands belong in calls of their own; a character that no font holds prints as the
+ * font's missing-glyph box. A picture starts a line of its own: when the SDK's last text
+ * (POS_Output_PrintString or this function) left the printer's line unfinished, an LF
+ * prints that text first; the picture's own line feed is the picture's height, so the
+ * next text starts below it. Until POS_Control_ReSet, AlignType or SetPrintFontE is
+ * called the SDK takes the printer's power-on state (left, font A, single size). In the Windows build such a line prints in the
+ * tables, a '?' for each character they do not hold. Nothing is sent for a refused text.
  *   0   sent
  *   -1  null or empty text
  *   -2  text not valid UTF-8 (overlong forms, surrogates, past U+10FFFF, cut short)
- *   -3  not sent in full */
+ *   -3  not sent in full
+ *   -4  no font can be found for a line the tables do not hold
+ *   -5  a line the tables do not hold longer than 4096 bytes (the memory limit) */
 OSTREL_API int POS_Output_PrintStringUTF8(const char *text);
+
+/* The font of the lines POS_Output_PrintStringUTF8 prints as pictures: a fontconfig
+ * family name ("Noto Sans Arabic") or the path of a font file (any name with a '/'),
+ * null or empty for the default "Noto Sans"; characters it lacks are drawn in the font
+ * fontconfig offers for them, the chosen family's own companions first ("Noto Sans
+ * Thai"). emDots is the em size in dots at single height, 0 (the default) for five
+ * sixths of the character height (20 dots with font A); it doubles with double
+ * height. Kept until the library is unloaded.
+ *   0   set
+ *   -1  emDots not 0 or 8-96
+ *   -2  font not found: a family fontconfig does not have, or a file that is no
+ *       scalable font
+ *   -3  pictured lines not available in this build (Windows) */
+OSTREL_API int POS_Output_SetPicturedTextFont(const char *font, int emDots);
 
 /* Sends printByteSize bytes unchanged, 0x00 included: for commands the SDK has no
  * function for.

@@ -57,6 +57,10 @@ for build in "$@"; do
   dpkg-deb --ctrl-tarfile "$runtime" | tar -xO ./shlibs | grep -qx "libOstrel ${soname#libOstrel.so.} libostrel${soname#libOstrel.so.} (>= $version)" ||
     fail "$(basename "$runtime") has no shlibs entry for $soname"
   dpkg-deb -f "$runtime" Depends | grep -q 'libusb-1.0-0' || fail "$(basename "$runtime") does not depend on libusb"
+  for dependency in libraqm0 libfontconfig1 libunistring2 fonts-noto-core fonts-dejavu-core; do
+    dpkg-deb -f "$runtime" Depends | grep -q "$dependency" || fail "$(basename "$runtime") does not depend on $dependency"
+  done
+  dpkg-deb -f "$runtime" Recommends | grep -q 'fonts-noto-cjk' || fail "$(basename "$runtime") does not recommend fonts-noto-cjk"
   # Packages of the build machine's compatibility folders (lib32stdc++6) are not there
   # on an i386 system.
   ! dpkg-deb -f "$runtime" Depends | grep -q 'lib32' || fail "$(basename "$runtime") depends on a lib32 package"

@@ -51,6 +51,7 @@ int tableNamed(const std::string &name) {
 struct ReadBack {
     std::string text;
     int tableChanges = 0;
+    int pictures = 0;                   // raster bit images: lines no table holds
     std::vector<std::string> problems;  // lines the printer did not understand
 };
 
@@ -79,6 +80,8 @@ ReadBack readTranscript(const std::string &png) {
             }
             table = tableNamed(line.substr(now + 8));
             ++back.tableChanges;
+        } else if (line.starts_with("GS v 0 raster bit image")) {
+            ++back.pictures;
         } else if (line.starts_with("LF ")) {
             back.text += '\n';
         } else if (line.find("unknown") != std::string::npos || line.find("incomplete") != std::string::npos) {
@@ -121,6 +124,7 @@ TEST_P(Utf8ReceiptReadBack, TranscriptDecodesToTheSameText) {
     EXPECT_EQ(back.text, GetParam().text);
     EXPECT_EQ(back.problems, std::vector<std::string>{});
     EXPECT_GE(back.tableChanges, 1);
+    EXPECT_EQ(back.pictures, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,10 +180,19 @@ TEST(Utf8TextReadBack, EveryCharacterOfThePrintersTablesComesBack) {
     EXPECT_EQ(back.problems, std::vector<std::string>{});
 }
 
-// A character in none of the tables prints as '?'; the rest of the line is unharmed.
-TEST(Utf8TextReadBack, CharacterInNoTableComesBackAsQuestionMark) {
-    const ReadBack back = printAndReadBack("Preço ✓ 10 ₽ → ok\n");
-    EXPECT_EQ(back.text, "Preço ? 10 ? ? ok\n");
+// A line with a character in none of the tables prints as a picture; the lines around
+// it stay text.
+TEST(Utf8TextReadBack, LineWithACharacterInNoTableComesBackAsAPicture) {
+    PrinterHost host;
+    ASSERT_EQ(OpenPort(PORT_NET, host.address().c_str()), 0);
+    ASSERT_EQ(POS_Output_PrintStringUTF8("Preço\nPreço ✓ 10 ₽ → ok\nFim\n"), 0);
+    ASSERT_EQ(POS_Control_CutPaper(1, 3), 0);
+    ClosePort();
+    const std::string png = host.waitForPage(1);
+    ASSERT_FALSE(png.empty());
+    const ReadBack back = readTranscript(png);
+    EXPECT_EQ(back.text, "Preço\nFim\n");
+    EXPECT_EQ(back.pictures, 1);
 }
 
 TEST(Utf8TextReadBack, ExampleProgramPrintsItsLinesAndIsRefusedItsLatin1) {
@@ -192,13 +205,14 @@ TEST(Utf8TextReadBack, ExampleProgramPrintsItsLinesAndIsRefusedItsLatin1) {
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(exitCode, 0);
     EXPECT_NE(output.find("utf8_text_demo: Latin-1 text gives -2\n"), std::string::npos) << output;
-    EXPECT_EQ(readFirstReceipt(host).text,
+    const ReadBack back = readFirstReceipt(host);
+    EXPECT_EQ(back.pictures, 7);
+    EXPECT_EQ(back.text,
               "Português: Pão de açúcar, 2 × R$ 3,50\n"
               "Español: ¿Jamón ibérico? ¡Sí! 12,50 €\n"
               "Français: Crème brûlée et œufs, 8,90 €\n"
               "Русский: Борщ с хлебом, 350 руб.\n"
-              "Polski: Zażółć gęślą jaźń, 23,45 zł\n"
-              "Sem tabela: ? ? ?\n");
+              "Polski: Zażółć gęślą jaźń, 23,45 zł\n");
 }
 
 }  // namespace

@@ -47,7 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
         EncodedCase{"ChangesOnlyWhereTheTextNeedsIt",
                     "Ж ó Ł",
                     {ESC, 't', 17, 0x86, ' ', ESC, 't', 18, 0xA2, ' ', 0x9D}},
+#ifdef _WIN32
+        // The Windows build has no text layout: such lines stay in the tables.
         EncodedCase{"CharacterInNoTableIsAQuestionMark", "✓ ok", textBytes("? ok")},
+#endif
+        // A letter and its combining accent are the precomposed letter the table holds.
+        EncodedCase{"CombiningAcuteBecomesThePrecomposedLetter", "Cafe\xCC\x81", {'C', 'a', 'f', ESC, 't', 3, 0x82}},
+        EncodedCase{"CombiningTildeAndCedilla",
+                    "Pa\xCC\x83o c\xCC\xA7",
+                    {'P', ESC, 't', 3, 0x84, 'o', ' ', 0x87}},
+        EncodedCase{"CombiningDiaeresisOnCyrillic", "\xD0\x95\xCC\x88", {ESC, 't', 17, 0xF0}},
         EncodedCase{"ByteOrderMarkAtTheStartIsDropped", "\xEF\xBB\xBFOlá", {'O', 'l', ESC, 't', 3, 0xA0}}));
 
 TEST_F(PrintStringUtf8Test, EachCallSelectsItsTableAgain) {
@@ -62,6 +71,7 @@ TEST_F(PrintStringUtf8Test, OnlyAByteOrderMark_SendsNothingAndSucceeds) {
     EXPECT_EQ(sent(), Bytes{});
 }
 
+#ifdef _WIN32
 TEST_F(PrintStringUtf8Test, LogCountsTheCharactersNoTableHolds) {
     ASSERT_EQ(POS_Output_PrintStringUTF8("✓ ç ₽"), 0);
     EXPECT_EQ(printerTexts(),
@@ -72,6 +82,7 @@ TEST_F(PrintStringUtf8Test, LogCountsTheCharactersNoTableHolds) {
                   printerText("POS_Output_PrintStringUTF8() Kvex_serial_write() Success!"),
               }));
 }
+#endif
 
 TEST_F(PrintStringUtf8Test, LogOfATextEveryTableCharacterOfWhichPrints) {
     ASSERT_EQ(POS_Output_PrintStringUTF8("Pão\n"), 0);
