@@ -169,16 +169,28 @@ TEST(UninstallEntryStore, UnwritableStoreGivesTheFailureTexts) {
 TEST_F(UninstallEntry, KilledWriterLeavesWholeKeysOnly) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
+        // The writer says when its first key is in, so that a loaded machine still kills it
+        // in the middle of its writes rather than before the first.
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(started[0]);
             SqliteRegistry store(folder + "/registry.sqlite");
             RunState childState;
             childState.PACOTE = kPackage;
             UninstallRegistration writer(store, childState);
-            for (int i = 0;; ++i) writer.Uninstall_KeyInstall("Pkg" + std::to_string(round) + "-" + std::to_string(i), "/opt/p", "install.exe");
+            for (int i = 0;; ++i) {
+                writer.Uninstall_KeyInstall("Pkg" + std::to_string(round) + "-" + std::to_string(i), "/opt/p", "install.exe");
+                if (i == 0 && write(started[1], "k", 1) != 1) _exit(1);
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 20 * round));
+        close(started[1]);
+        char first = 0;
+        EXPECT_EQ(read(started[0], &first, 1), 1);
+        close(started[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + 20 * round));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
