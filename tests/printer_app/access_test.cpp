@@ -463,8 +463,11 @@ TEST(PrinterAppUserMode, SpoolFolderMadeByAnotherUserIsNotUsed) {
     ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    // The sanitizer build's list of PAPPL's own leaks, where the other account can read it.
+    fs::copy_file(MTX_LSAN_SUPPRESSIONS, home + "/leaks.supp");
     const int port = ostrel::test::freeLoopbackPort();
-    const std::string app = std::string("runuser -u nobody -- env -u TMPDIR HOME=") + home + " " + MTX_PRINTER_APP;
+    const std::string app = std::string("runuser -u nobody -- env -u TMPDIR HOME=") + home + " LSAN_OPTIONS=suppressions=" +
+                            home + "/leaks.supp " + MTX_PRINTER_APP;
     std::string pid;
     ASSERT_EQ(runCommand(app + " server -o server-port=" + std::to_string(port) +
                              " -o listen-hostname=127.0.0.1 -o tls=off -o log-file=" + home + "/log 2>" + home +
