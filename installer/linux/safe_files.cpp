@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace installer::safe {
@@ -321,17 +322,7 @@ bool writeAll(int fd, const char *data, std::size_t size) {
     return true;
 }
 
-std::optional<std::string> readAll(int fd) {
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) return content;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-}
+std::optional<std::string> readAll(int fd) { return readAtMost(fd, std::numeric_limits<std::size_t>::max()); }
 
 namespace {
 

@@ -120,7 +120,12 @@ Utf8Encoding encodeUtf8Text(std::string_view text, std::vector<unsigned char> &o
     return result;
 }
 
-std::size_t firstInvalidUtf8(std::string_view text) {
+namespace {
+
+// Walks the characters above ASCII of `text` until an invalid sequence, or one that
+// `keepGoing` turns down; where it stopped, or the text's size when it went through.
+template <typename KeepGoing>
+std::size_t walkAboveAscii(std::string_view text, KeepGoing keepGoing) {
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     std::size_t at = 0;
     while (at < text.size()) {
@@ -130,29 +135,24 @@ std::size_t firstInvalidUtf8(std::string_view text) {
         }
         char32_t character = 0;
         const std::size_t length = decodeMultiByte(s, at, text.size(), character);
-        if (length == 0) return at;
+        if (length == 0 || !keepGoing(character, at)) return at;
         at += length;
     }
     return text.size();
 }
 
+}  // namespace
+
+std::size_t firstInvalidUtf8(std::string_view text) {
+    return walkAboveAscii(text, [](char32_t, std::size_t) { return true; });
+}
+
 bool tablesHoldAll(std::string_view text, bool atTextStart) {
     const CodeTableIndex &index = CodeTableIndex::instance();
-    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (s[at] < 0x80) {
-            ++at;
-            continue;
-        }
-        char32_t character = 0;
-        const std::size_t length = decodeMultiByte(s, at, text.size(), character);
-        if (length == 0) return false;
-        const bool byteOrderMark = character == kByteOrderMark && at == 0 && atTextStart;
-        if (!byteOrderMark && index.find(character) == nullptr) return false;
-        at += length;
-    }
-    return true;
+    return walkAboveAscii(text, [&](char32_t character, std::size_t at) {
+               const bool byteOrderMark = character == kByteOrderMark && at == 0 && atTextStart;
+               return byteOrderMark || index.find(character) != nullptr;
+           }) == text.size();
 }
 
 }  // namespace ostrel::escpos
