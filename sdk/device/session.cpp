@@ -4,9 +4,11 @@
 #include <iterator>
 
 #include "device/log_text.h"
+#include "device/printer_input.h"
 #include "ostrel.h"
 
 using ostrel::consoleLine;
+using ostrel::forgetPrinterInput;
 using ostrel::logPlain;
 using ostrel::logPrinter;
 
@@ -144,6 +146,7 @@ extern "C" OSTREL_API int OpenPort(int portType, const char *path) {
     }
     const int ret = transport->open(path);
     if (ret >= 0) {
+        forgetPrinterInput();
         if (!transport->tellsOpenFailureOnly) logPlain("%s_open() ok ret=%d\n", transport->family, ret);
         setAttribute(portType);
     } else if (transport->tellsOpenFailureOnly) {
@@ -158,6 +161,7 @@ extern "C" OSTREL_API int ClosePort(void) {
     const Transport *transport = transportOf(al.portType);
     if (transport == nullptr) return -5;
     const int ret = transport->close();
+    forgetPrinterInput();
     logPlain(ret >= 0 ? "%s_close() ok ret=%d\n" : "%s_close() fail ret=%d\n", transport->family, ret);
     return ret;
 }

@@ -1,6 +1,9 @@
 // The printer's real-time status and the requests whose answers the application reads.
+#include <algorithm>
+
 #include "device/command.h"
 #include "device/log_text.h"
+#include "device/printer_input.h"
 #include "escpos/command_frame.h"
 #include "ostrel.h"
 
@@ -39,6 +42,21 @@ constexpr CommandRow kPrinterId{
     [](const Args &, unsigned char *out) { return putBytes(out, {GS, 'I', 0x42}); },
     -1};
 
+// Reads the one-byte answer into gRcvBuf as readReply(1) does. With automatic status on,
+// messages that come before it are kept for POS_Status_ReadEvent: a message's first byte
+// has bit 1 clear, which a status byte never has.
+int readStatusAnswer() {
+    for (;;) {
+        const int received = ostrel::readReply(1);
+        if (received != 1 || !ostrel::autoStatusOn() || !ostrel::startsStatusMessage(gRcvBuf[0])) return received;
+        ostrel::StatusMessage message{gRcvBuf[0]};
+        const int rest = ostrel::readReply(3);
+        if (rest != 3) return rest;
+        std::copy(gRcvBuf, gRcvBuf + 3, message.begin() + 1);
+        ostrel::keepStatusMessage(message);
+    }
+}
+
 }  // namespace
 
 extern "C" OSTREL_API int POS_Status_RTQueryTypeStatus(int type) {
@@ -60,7 +78,7 @@ extern "C" OSTREL_API int POS_Status_RTQueryTypeStatus(int type) {
     }
     logPrinter("POS_Status_RTQueryTypeStatus() Kvex_serial_write() success! ready read...");
 
-    int received = ostrel::readReply(1);
+    int received = readStatusAnswer();
     if (received <= 0) {
         logPrinter("POS_Status_RTQueryTypeStatus() Kvex_serial_read() fail! ret<=0,ret=%d", received);
         return -3;
