@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 
 #include "device/os_backend.h"
 #include "device/transport_frame.h"
@@ -28,9 +27,17 @@ struct Inbox {
     int end = 0;
 };
 
+// Kept messages, oldest at `first`: a ring, so that a printer that sends many while
+// nobody reads them costs no memory beyond it.
+struct KeptMessages {
+    StatusMessage messages[kMaxKeptMessages];
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
 Inbox inbox;
 bool autoStatus = false;
-std::deque<StatusMessage> kept;
+KeptMessages kept;
 
 // One read of the open transport by the deadline: the count, 0 when nothing came, -1
 // when the connection ended or the read failed.
@@ -120,22 +127,34 @@ PrinterMessage nextPrinterMessage(Deadline deadline) {
 
 void setAutoStatusOn(bool on) {
     autoStatus = on;
-    if (!on) kept.clear();
+    if (!on) kept.count = 0;
 }
 
 bool autoStatusOn() { return autoStatus; }
 
 void keepStatusMessage(const StatusMessage &message) {
     if (!autoStatus) return;
-    if (kept.size() == kMaxKeptMessages) kept.pop_front();
-    kept.push_back(message);
+    if (kept.count == kMaxKeptMessages) {
+        kept.first = (kept.first + 1) % kMaxKeptMessages;
+        --kept.count;
+    }
+    kept.messages[(kept.first + kept.count++) % kMaxKeptMessages] = message;
 }
 
 std::optional<StatusMessage> takeKeptStatusMessage() {
-    if (kept.empty()) return std::nullopt;
-    StatusMessage message = kept.front();
-    kept.pop_front();
+    if (kept.count == 0) return std::nullopt;
+    const StatusMessage message = kept.messages[kept.first];
+    kept.first = (kept.first + 1) % kMaxKeptMessages;
+    --kept.count;
     return message;
+}
+
+bool keptAheadOfAnswer(unsigned char first, const std::function<int(unsigned char *, int)> &read) {
+    if (!autoStatus || !startsStatusMessage(first)) return false;
+    StatusMessage message{first};
+    if (read(message.data() + 1, 3) != 3) return false;
+    keepStatusMessage(message);
+    return true;
 }
 
 void forgetPrinterInput() {

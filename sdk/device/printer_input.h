@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,11 @@ void setAutoStatusOn(bool on);
 bool autoStatusOn();
 void keepStatusMessage(const StatusMessage &message);
 std::optional<StatusMessage> takeKeptStatusMessage();
+
+// With automatic status on, whether `first`, read for a one-byte status answer, began a
+// status message instead: then its other three bytes are read with `read` (a count back)
+// and the message kept, and the answer is still to come.
+bool keptAheadOfAnswer(unsigned char first, const std::function<int(unsigned char *, int)> &read);
 
 // A port opened or closed: nothing read on the last one counts for the next.
 void forgetPrinterInput();

@@ -224,12 +224,20 @@ extern "C" OSTREL_API int QueryErrState(void) {
     emptyAttribute(&al);
     if (sent != 3) return -1;
 
+    // al must not keep pointing at this frame.
+    const auto read = [](unsigned char *into, int len) {
+        emptyAttribute(&al);
+        al.cmdBuf = into;
+        al.cmdBufLen = len;
+        const int received = readData(&al);
+        emptyAttribute(&al);
+        return received;
+    };
     unsigned char reply = 0;
-    emptyAttribute(&al);
-    al.cmdBuf = &reply;
-    al.cmdBufLen = 1;
-    int received = readData(&al);
-    emptyAttribute(&al);  // al must not keep pointing at this frame
+    int received = 0;
+    do {
+        received = read(&reply, 1);
+    } while (received == 1 && ostrel::keptAheadOfAnswer(reply, read));
     if (received != 1) return -3;
 
     switch (reply) {

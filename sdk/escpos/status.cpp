@@ -42,18 +42,17 @@ constexpr CommandRow kPrinterId{
     [](const Args &, unsigned char *out) { return putBytes(out, {GS, 'I', 0x42}); },
     -1};
 
-// Reads the one-byte answer into gRcvBuf as readReply(1) does. With automatic status on,
-// messages that come before it are kept for POS_Status_ReadEvent: a message's first byte
-// has bit 1 clear, which a status byte never has.
+// Reads the one-byte answer into gRcvBuf as readReply(1) does, past the automatic status
+// messages that came before it.
 int readStatusAnswer() {
+    const auto readRest = [](unsigned char *into, int len) {
+        const int received = ostrel::readReply(len);
+        if (received > 0) std::copy(gRcvBuf, gRcvBuf + received, into);
+        return received;
+    };
     for (;;) {
         const int received = ostrel::readReply(1);
-        if (received != 1 || !ostrel::autoStatusOn() || !ostrel::startsStatusMessage(gRcvBuf[0])) return received;
-        ostrel::StatusMessage message{gRcvBuf[0]};
-        const int rest = ostrel::readReply(3);
-        if (rest != 3) return rest;
-        std::copy(gRcvBuf, gRcvBuf + 3, message.begin() + 1);
-        ostrel::keepStatusMessage(message);
+        if (received != 1 || !ostrel::keptAheadOfAnswer(gRcvBuf[0], readRest)) return received;
     }
 }
 

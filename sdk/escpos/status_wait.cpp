@@ -132,7 +132,17 @@ extern "C" OSTREL_API int POS_Status_SetAutoStatus(int mask) {
     return 0;
 }
 
+namespace {
+
+int eventEnds(int ret) {
+    logPrinter("POS_Status_ReadEvent() end. ret=%d", ret);
+    return ret;
+}
+
+}  // namespace
+
 extern "C" OSTREL_API int POS_Status_ReadEvent(int timeoutMs) {
+    logPrinter("POS_Status_ReadEvent() begin...");
     if (timeoutMs < 0 || timeoutMs > kMaxWaitMs) {
         logPrinter("POS_Status_ReadEvent() timeoutMs is invalid(0-600000)! timeoutMs=%d", timeoutMs);
         return -1;
@@ -141,20 +151,16 @@ extern "C" OSTREL_API int POS_Status_ReadEvent(int timeoutMs) {
         logPrinter("POS_Status_ReadEvent() automatic status is not on");
         return -4;
     }
-    if (auto kept = ostrel::takeKeptStatusMessage()) return eventFlags(*kept);
+    if (auto kept = ostrel::takeKeptStatusMessage()) return eventEnds(eventFlags(*kept));
     const ostrel::Deadline deadline = ostrel::deadlineIn(std::chrono::milliseconds(timeoutMs));
     for (;;) {
         const PrinterMessage message = ostrel::nextPrinterMessage(deadline);
         switch (message.kind) {
-            case PrinterMessage::Kind::AutoStatus: {
-                const int flags = eventFlags(message.status);
-                logPrinter("POS_Status_ReadEvent() flags=%d", flags);
-                return flags;
-            }
-            case PrinterMessage::Kind::TimedOut: return -2;
+            case PrinterMessage::Kind::AutoStatus: return eventEnds(eventFlags(message.status));
+            case PrinterMessage::Kind::TimedOut: return eventEnds(-2);
             case PrinterMessage::Kind::Ended:
                 logPrinter("POS_Status_ReadEvent() connection ended");
-                return -3;
+                return eventEnds(-3);
             default: break;
         }
     }

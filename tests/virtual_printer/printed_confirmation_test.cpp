@@ -181,6 +181,16 @@ TEST_P(PacedPrinter, RealtimeStatus_WithAutomaticStatusOnKeepsTheMessagesForRead
     EXPECT_EQ(POS_Status_ReadEvent(0), -2);
 }
 
+TEST_P(PacedPrinter, QueryErrState_WithAutomaticStatusOnKeepsTheMessagesForReadEvent) {
+    ASSERT_EQ(POS_Status_SetAutoStatus(15), 0);
+    EXPECT_EQ(QueryErrState(), 0);
+    ASSERT_EQ(host.control("recoverable-error on").rfind("ok", 0), 0u);
+    EXPECT_EQ(QueryErrState(), 2);
+    EXPECT_EQ(POS_Status_ReadEvent(0), 0);
+    EXPECT_EQ(POS_Status_ReadEvent(0), OSTREL_EVENT_OFFLINE | OSTREL_EVENT_RECOVERABLE);
+    EXPECT_EQ(POS_Status_ReadEvent(0), -2);
+}
+
 TEST_P(PacedPrinter, RealtimeStatus_IsAnsweredAtOnceWhilePrinting) {
     print(kLongReceipt);
     ASSERT_EQ(host.control("drawer open").rfind("ok", 0), 0u);
