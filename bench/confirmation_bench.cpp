@@ -1,6 +1,7 @@
 // What the printed confirmation costs: a 150 mm receipt (40 text lines) printed over TCP
 // to the virtual printer at 200 mm/s, from the print call to POS_Status_WaitPrinted's 0.
-// overhead_ms is that time minus the paper time (goal: under 50 ms); wait_cpu_ms is the
+// overhead_ms is that time minus the paper time (goal: under 50 ms), overhead_share the
+// same over the paper time (goal: under 0.067, 50 ms of 750 ms); wait_cpu_ms is the
 // processor time the calling thread spent in the wait, and wait_cpu_share that time over
 // the wait's length (a wait that spins would be near 1).
 #include <sys/resource.h>
@@ -60,6 +61,7 @@ void ConfirmedReceipt(benchmark::State &state) {
     ClosePort();
     const double n = static_cast<double>(state.iterations());
     state.counters["overhead_ms"] = 1000 * overhead / n;
+    state.counters["overhead_share"] = overhead / n / kPaperSeconds;
     state.counters["wait_cpu_ms"] = 1000 * waitCpu / n;
     state.counters["wait_cpu_share"] = waitCpu / waitWall;
 }

@@ -94,6 +94,14 @@ TEST_P(PacedPrinter, WaitPrinted_ConfirmsOnlyOnceTheLastRowIsOnPaper) {
     EXPECT_TRUE(reported(host, paperStopped(paperOf(kLongReceipt))));
 }
 
+TEST_P(PacedPrinter, WaitPrinted_PaperAtRestGainsNoTimeForTheNextReceipt) {
+    // Longer at rest than the next receipt takes on paper.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    print(kLongReceipt);
+    EXPECT_EQ(POS_Status_WaitPrinted(100), -3);
+    EXPECT_EQ(POS_Status_WaitPrinted(kGenerousMs), 0);
+}
+
 struct MidJobFault {
     const char *name;
     const char *fault;

@@ -238,14 +238,19 @@ struct Server::Impl {
     void advancePaper() {
         if (!paced()) return;
         const Clock::time_point now = Clock::now();
-        if (printer.canPrint()) paperLeft = std::max(Clock::duration::zero(), paperLeft - (now - paperTick));
+        // A wake-up late by a fraction of a millisecond is made up on the next command, so
+        // that the paper keeps its speed over a whole receipt; a paper at rest gains nothing.
+        if (printer.canPrint() && paperLeft > Clock::duration::zero()) paperLeft -= now - paperTick;
         paperTick = now;
         while (paperLeft <= Clock::duration::zero() && printer.canPrint()) {
             if (paperMoved && (printQueue.empty() || printQueue.front().op == Op::TaskStatus)) {
                 report("paper stopped: " + std::to_string(printer.paperFed()) + " dots fed");
                 paperMoved = false;
             }
-            if (printQueue.empty()) break;
+            if (printQueue.empty()) {
+                paperLeft = std::max(paperLeft, Clock::duration::zero());
+                break;
+            }
             Queued next = std::move(printQueue.front());
             printQueue.pop_front();
             queuedBytes -= next.raw.size();
