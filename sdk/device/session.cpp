@@ -4,9 +4,11 @@
 #include <iterator>
 
 #include "device/log_text.h"
+#include "device/printer_input.h"
 #include "ostrel.h"
 
 using ostrel::consoleLine;
+using ostrel::forgetPrinterInput;
 using ostrel::logPlain;
 using ostrel::logPrinter;
 
@@ -144,6 +146,7 @@ extern "C" OSTREL_API int OpenPort(int portType, const char *path) {
     }
     const int ret = transport->open(path);
     if (ret >= 0) {
+        forgetPrinterInput();
         if (!transport->tellsOpenFailureOnly) logPlain("%s_open() ok ret=%d\n", transport->family, ret);
         setAttribute(portType);
     } else if (transport->tellsOpenFailureOnly) {
@@ -158,6 +161,7 @@ extern "C" OSTREL_API int ClosePort(void) {
     const Transport *transport = transportOf(al.portType);
     if (transport == nullptr) return -5;
     const int ret = transport->close();
+    forgetPrinterInput();
     logPlain(ret >= 0 ? "%s_close() ok ret=%d\n" : "%s_close() fail ret=%d\n", transport->family, ret);
     return ret;
 }
@@ -220,12 +224,20 @@ extern "C" OSTREL_API int QueryErrState(void) {
     emptyAttribute(&al);
     if (sent != 3) return -1;
 
+    // al must not keep pointing at this frame.
+    const auto read = [](unsigned char *into, int len) {
+        emptyAttribute(&al);
+        al.cmdBuf = into;
+        al.cmdBufLen = len;
+        const int received = readData(&al);
+        emptyAttribute(&al);
+        return received;
+    };
     unsigned char reply = 0;
-    emptyAttribute(&al);
-    al.cmdBuf = &reply;
-    al.cmdBufLen = 1;
-    int received = readData(&al);
-    emptyAttribute(&al);  // al must not keep pointing at this frame
+    int received = 0;
+    do {
+        received = read(&reply, 1);
+    } while (received == 1 && ostrel::keptAheadOfAnswer(reply, read));
     if (received != 1) return -3;
 
     switch (reply) {

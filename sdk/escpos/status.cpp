@@ -1,6 +1,9 @@
 // The printer's real-time status and the requests whose answers the application reads.
+#include <algorithm>
+
 #include "device/command.h"
 #include "device/log_text.h"
+#include "device/printer_input.h"
 #include "escpos/command_frame.h"
 #include "ostrel.h"
 
@@ -39,6 +42,20 @@ constexpr CommandRow kPrinterId{
     [](const Args &, unsigned char *out) { return putBytes(out, {GS, 'I', 0x42}); },
     -1};
 
+// Reads the one-byte answer into gRcvBuf as readReply(1) does, past the automatic status
+// messages that came before it.
+int readStatusAnswer() {
+    const auto readRest = [](unsigned char *into, int len) {
+        const int received = ostrel::readReply(len);
+        if (received > 0) std::copy(gRcvBuf, gRcvBuf + received, into);
+        return received;
+    };
+    for (;;) {
+        const int received = ostrel::readReply(1);
+        if (received != 1 || !ostrel::keptAheadOfAnswer(gRcvBuf[0], readRest)) return received;
+    }
+}
+
 }  // namespace
 
 extern "C" OSTREL_API int POS_Status_RTQueryTypeStatus(int type) {
@@ -60,7 +77,7 @@ extern "C" OSTREL_API int POS_Status_RTQueryTypeStatus(int type) {
     }
     logPrinter("POS_Status_RTQueryTypeStatus() Kvex_serial_write() success! ready read...");
 
-    int received = ostrel::readReply(1);
+    int received = readStatusAnswer();
     if (received <= 0) {
         logPrinter("POS_Status_RTQueryTypeStatus() Kvex_serial_read() fail! ret<=0,ret=%d", received);
         return -3;

@@ -546,6 +546,55 @@ OSTREL_API int POS_Status_QueryTaskStatus(void);
 OSTREL_API int POS_Input_PrinterId(void);
 
 /* ======================================================================
+ * Printed confirmation and printer events
+ * ====================================================================== */
+
+/* The printer's state in an automatic status message, as POS_Status_ReadEvent returns it:
+ * a sum of these flags. */
+#define OSTREL_EVENT_DRAWER_OPEN 1       /* drawer open (kick connector pin 3 low) */
+#define OSTREL_EVENT_OFFLINE 2           /* printer off-line */
+#define OSTREL_EVENT_COVER_OPEN 4        /* cover open */
+#define OSTREL_EVENT_FEED_BUTTON 8       /* paper being fed with the feed button */
+#define OSTREL_EVENT_PAPER_NEAR_END 16   /* roll paper near its end */
+#define OSTREL_EVENT_PAPER_OUT 32        /* roll paper out */
+#define OSTREL_EVENT_CUTTER_ERROR 64     /* autocutter error */
+#define OSTREL_EVENT_UNRECOVERABLE 128   /* unrecoverable error */
+#define OSTREL_EVENT_RECOVERABLE 256     /* automatically recoverable error */
+
+/* Sends GS ( H function 48 with a process identifier of its own (four digits, never the
+ * previous call's nor "1234") and waits up to timeoutMs for the printer's answer to it,
+ * which comes once everything sent before it is on paper; other answers and automatic
+ * status messages read meanwhile are skipped (the latter kept for POS_Status_ReadEvent).
+ * When the time runs out it asks the printer why (DLE EOT 2), up to one second more.
+ *   0   everything sent before the call is printed
+ *   -1  timeoutMs not 1-600000
+ *   -2  request not sent in full, on a connection that still answers
+ *   -3  still printing: the printer answers and reports no fault
+ *   -4  paper out
+ *   -5  cover open
+ *   -6  another error (cutter, unrecoverable, recoverable)
+ *   -7  no answer at all: switched off, unplugged, connection ended */
+OSTREL_API int POS_Status_WaitPrinted(int timeoutMs);
+
+/* Automatic status back (GS a mask): bit 0 drawer, bit 1 on/off-line, bit 2 errors, bit 3
+ * paper sensors; the printer then sends its state at once and on every change of an
+ * enabled condition. 0 stops it.
+ *   0   sent
+ *   -1  mask not 0-15
+ *   -2  not sent in full */
+OSTREL_API int POS_Status_SetAutoStatus(int mask);
+
+/* Waits up to timeoutMs (0: only what has come) for the next automatic status message
+ * and returns the printer's state in it, a sum of OSTREL_EVENT_* flags. Messages read
+ * by the other status calls come first, oldest first.
+ *   >=0 the flags
+ *   -1  timeoutMs not 0-600000
+ *   -2  no message in time
+ *   -3  connection ended
+ *   -4  automatic status not enabled on this session (POS_Status_SetAutoStatus) */
+OSTREL_API int POS_Status_ReadEvent(int timeoutMs);
+
+/* ======================================================================
  * Raster graphics
  * ====================================================================== */
 

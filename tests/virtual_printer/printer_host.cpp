@@ -1,6 +1,9 @@
 #include "printer_host.h"
 
 #include <png.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +26,7 @@ PrinterHost::PrinterHost(ServerOptions options) {
     folder_ = "/tmp/vp-host-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     options.outputDir = folder_;
     options.controlOnStdin = false;
+    if (options.controlSocket.empty()) options.controlSocket = folder_ + "/control.sock";
     options.port = 9100;
     options.printer.settingsFile = folder_ + "/settings.conf";
     std::random_device seed;
@@ -82,6 +86,24 @@ std::string PrinterHost::waitForPage(std::size_t n, std::chrono::milliseconds ti
 std::vector<std::string> PrinterHost::reports() const {
     std::lock_guard lock(mutex_);
     return reports_;
+}
+
+std::string PrinterHost::control(const std::string &line) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("socket");
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", options_.controlSocket.c_str());
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0) {
+        const std::string request = line + "\n";
+        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char c = 0;
+            while (recv(fd, &c, 1, 0) == 1 && c != '\n') reply.push_back(c);
+        }
+    }
+    close(fd);
+    return reply;
 }
 
 PngImage readPng(const std::string &path) {

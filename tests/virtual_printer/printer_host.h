@@ -41,6 +41,9 @@ public:
     // Waits for the n-th reported page (1-based) and returns its PNG path.
     std::string waitForPage(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::vector<std::string> reports() const;
+    // Runs one control line (paper out, cover open, ...) and returns the printer's reply,
+    // once the printer has acted on it.
+    std::string control(const std::string &line);
 
 private:
     void serve();

@@ -4,7 +4,7 @@
 # address, and serves a pseudo-terminal, which the Wine prefix maps to COM9. The program
 # learns them from OSTREL_VP_HOST, OSTREL_VP_WEB (ADDRESS:PORT) and OSTREL_VP_COM, and the
 # printer's output folder (its settings.conf inside), as a Windows path, from
-# OSTREL_VP_OUTPUT.
+# OSTREL_VP_OUTPUT. OSTREL_VP_PAPER_SPEED (mm/s) has it print at that pace.
 #   with_virtual_printer.sh PREFIX PRINTER COMMAND [ARGS...]
 # (COMMAND is the build's wine_run.sh and the program with its arguments.)
 set -euo pipefail
@@ -18,7 +18,7 @@ trap 'if [ -n "$printer_pid" ]; then kill "$printer_pid" 2>/dev/null || true; fi
 for attempt in $(seq 1 20); do
   host=127.$((RANDOM % 250 + 2)).$((RANDOM % 250 + 2)).$((RANDOM % 250 + 2))
   "$printer" --bind "$host" --port 9100 --http-port 0 --pty --output "$work/out" --no-stdin-control \
-    --drawer-close-ms "${OSTREL_VP_DRAWER_CLOSE_MS:-1500}" >"$work/printer.log" 2>&1 &
+    --drawer-close-ms "${OSTREL_VP_DRAWER_CLOSE_MS:-1500}" --paper-speed "${OSTREL_VP_PAPER_SPEED:-0}" >"$work/printer.log" 2>&1 &
   printer_pid=$!
   for _ in $(seq 1 100); do
     grep -q '^serial port: ' "$work/printer.log" && grep -q '^web page on ' "$work/printer.log" && break

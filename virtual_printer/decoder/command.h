@@ -21,7 +21,7 @@ enum class Op : std::uint8_t {
     PrintAreaWidth,
     // Paper, drawer, status
     Cut, PartialCut, DrawerPulse, RealtimeRequest, RealtimeStatus, TransmitStatus,
-    PrinterInfo, TaskStatus, TestPrint, LabelStatusQuery,
+    PrinterInfo, TaskStatus, TestPrint, LabelStatusQuery, RealtimeEnquiry, AutomaticStatus,
     // Barcodes
     BarcodeWidth, BarcodeHeight, HriPosition, HriFont, Barcode, Symbol2DSelect,
     Symbol2DPrint, Symbol2DFunction,
@@ -45,6 +45,10 @@ struct Command {
     Bytes data;             // variable payload: text, picture rows, barcode data, unknown bytes
     std::size_t length = 0; // stream bytes the command stands for (a skipped payload included)
 };
+
+// Whether the printer acts on the command as soon as it arrives, ahead of what waits in
+// its print buffer (DLE EOT, DLE ENQ, DLE DC4).
+inline bool isRealtime(Op op) { return op == Op::RealtimeStatus || op == Op::RealtimeEnquiry || op == Op::RealtimeRequest; }
 
 // One line of the transcript for a command.
 std::string describe(const Command &command);

@@ -44,6 +44,21 @@ std::optional<std::uint8_t> transmittedStatus(int n, const SimulatedStatus &s) {
     }
 }
 
+std::array<std::uint8_t, 4> automaticStatusMessage(const SimulatedStatus &s) {
+    std::uint8_t printer = 0x10;
+    if (!s.drawerOpen) printer |= 0x04;  // drawer connector pin 3 high while shut, as DLE EOT 1
+    if (s.coverOpen || s.paper == PaperState::Out || anyError(s)) printer |= 0x08;
+    if (s.coverOpen) printer |= 0x20;
+    std::uint8_t errors = 0;
+    if (s.cutterError) errors |= 0x08;
+    if (s.unrecoverableError) errors |= 0x20;
+    if (s.recoverableError) errors |= 0x40;
+    std::uint8_t paper = 0;
+    if (s.paper == PaperState::NearEnd) paper |= 0x03;
+    if (s.paper == PaperState::Out) paper |= 0x0c;
+    return {printer, errors, paper, 0x00};
+}
+
 std::uint8_t labelStatus(const SimulatedStatus &s) {
     std::uint8_t byte = 0;
     if (s.coverOpen) byte |= 0x01;

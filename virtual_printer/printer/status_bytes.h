@@ -1,6 +1,7 @@
 // The status bytes the printer reports, built from the simulated state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -12,6 +13,10 @@ namespace vp {
 std::optional<std::uint8_t> realtimeStatus(int n, const SimulatedStatus &status);
 // GS r n: 1 paper sensor, 2 drawer.
 std::optional<std::uint8_t> transmittedStatus(int n, const SimulatedStatus &status);
+// The four bytes of an automatic status back message (GS a): printer, error and paper
+// sensor information and a fourth byte with nothing to report. Bit 4 of the first byte
+// is set and its bit 1 clear, which tells it from a DLE EOT answer.
+std::array<std::uint8_t, 4> automaticStatusMessage(const SimulatedStatus &status);
 // ESC ! ?: the label printer's status byte, 0 when nothing is amiss.
 std::uint8_t labelStatus(const SimulatedStatus &status);
 

@@ -1,6 +1,7 @@
 #include "virtual_printer/virtual_printer.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <utility>
 
@@ -94,6 +95,7 @@ struct VirtualPrinter::Impl {
     }
 
     void finishReceipt() {
+        fedBeforePage += receipt.model().height();
         Page page = receipt.model().takePage();
         if (page.elements.empty()) {
             transcript.clear();
@@ -233,6 +235,16 @@ struct VirtualPrinter::Impl {
                     replies.push_back(0x00);
                 }
                 return outcome;
+            case Op::AutomaticStatus:
+                asbMask = p[0] & 0x0f;
+                lastAsb.reset();
+                if (asbMask != 0) {
+                    const auto message = automaticStatusMessage(currentStatus());
+                    replies.insert(replies.end(), message.begin(), message.end());
+                    lastAsb = message;
+                }
+                return outcome;
+            case Op::RealtimeEnquiry: return outcome;
             case Op::DrawerPulse:
                 openDrawer();
                 outcome.note = "drawer opened";
@@ -325,6 +337,9 @@ struct VirtualPrinter::Impl {
     std::size_t unassignedOffset = 0;
     std::size_t rawDebt = 0;
     std::vector<PrintedPage> pages;
+    std::int64_t fedBeforePage = 0;
+    int asbMask = 0;
+    std::optional<std::array<std::uint8_t, 4>> lastAsb;
 };
 
 VirtualPrinter::VirtualPrinter(PrinterOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -376,5 +391,48 @@ void VirtualPrinter::setNetwork(const NetworkSettings &network) { impl_->setNetw
 bool VirtualPrinter::inConfigurationMode() const { return impl_->decoder.inConfigMode(); }
 
 std::uint8_t VirtualPrinter::statusByte(int n) const { return realtimeStatus(n, impl_->currentStatus()).value_or(0); }
+
+Bytes VirtualPrinter::automaticStatus() {
+    Impl &impl = *impl_;
+    if (impl.asbMask == 0) return {};
+    // The bits each enabled condition (GS a bits 0-3) owns in the message.
+    constexpr std::array<std::array<std::uint8_t, 4>, 4> kOwnedBits{{
+        {0x04, 0, 0, 0},     // drawer connector
+        {0x68, 0, 0, 0},     // on/off-line, cover, feed button
+        {0, 0x68, 0, 0},     // cutter, unrecoverable, recoverable errors
+        {0, 0, 0x0f, 0},     // paper near end and end
+    }};
+    const auto message = automaticStatusMessage(impl.currentStatus());
+    bool changed = false;
+    for (std::size_t condition = 0; condition < kOwnedBits.size(); ++condition) {
+        if ((impl.asbMask & (1 << condition)) == 0) continue;
+        for (std::size_t i = 0; i < message.size(); ++i) {
+            if (((message[i] ^ (*impl.lastAsb)[i]) & kOwnedBits[condition][i]) != 0) changed = true;
+        }
+    }
+    if (!changed) return {};
+    impl.lastAsb = message;
+    return Bytes(message.begin(), message.end());
+}
+
+std::optional<Clock::time_point> VirtualPrinter::nextStatusChange() const {
+    const Impl &impl = *impl_;
+    if (!impl.status.drawerOpen || !impl.drawerOpenedAt || impl.options.drawerCloseDelay.count() <= 0) return std::nullopt;
+    const Clock::time_point closes = *impl.drawerOpenedAt + impl.options.drawerCloseDelay;
+    if (closes <= impl.now()) return std::nullopt;
+    return closes;
+}
+
+void VirtualPrinter::endSession() {
+    impl_->asbMask = 0;
+    impl_->lastAsb.reset();
+}
+
+std::int64_t VirtualPrinter::paperFed() const { return impl_->fedBeforePage + impl_->receipt.model().height(); }
+
+bool VirtualPrinter::canPrint() const {
+    const SimulatedStatus s = impl_->currentStatus();
+    return !s.coverOpen && s.paper != PaperState::Out && !s.cutterError && !s.unrecoverableError && !s.recoverableError;
+}
 
 }  // namespace vp

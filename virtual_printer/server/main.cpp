@@ -26,6 +26,8 @@ Transports:
 Output:
   --output DIR            folder for the pages (default ./vp-output)
   --quiet-ms N            a pause this long ends the receipt (default 2000)
+  --paper-speed MM_PER_S  print at this pace, with a 4 KiB print buffer (default 0:
+                          at once)
   --settings FILE         stored printer settings (default DIR/settings.conf)
   --font-dir DIR          folder of DejaVuSansMono.ttf (default the system's)
 Simulated state at start:
@@ -77,6 +79,7 @@ vp::ServerOptions parse(int argc, char **argv) {
         else if (option == "--pty") options.pty = true;
         else if (option == "--output") options.outputDir = value();
         else if (option == "--quiet-ms") options.quietPeriod = std::chrono::milliseconds(number(value(), option));
+        else if (option == "--paper-speed") options.paperSpeed = number(value(), option);
         else if (option == "--settings") settingsFile = value();
         else if (option == "--font-dir") options.printer.fontDir = value();
         else if (option == "--drawer-close-ms") options.printer.drawerCloseDelay = std::chrono::milliseconds(number(value(), option));

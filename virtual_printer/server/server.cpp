@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "decoder/decoder.h"
 #include "server/control_protocol.h"
 #include "server/line_settings.h"
 #include "server/terminal_input.h"
@@ -124,6 +126,17 @@ struct ControlClient {
     std::string buffer;
 };
 
+constexpr int kDotsPerMm = 8;
+
+// One command waiting in the print buffer for the paper, or the mark where the input
+// paused, which ends the receipt once everything before it is printed.
+struct Queued {
+    Bytes raw;
+    Op op = Op::Unknown;
+    int replyFd = -1;
+    bool endOfInput = false;
+};
+
 }  // namespace
 
 struct Server::Impl {
@@ -172,11 +185,119 @@ struct Server::Impl {
         }
     }
 
+    bool paced() const { return options.paperSpeed > 0; }
+
     void takeInput(int replyFd, const std::uint8_t *data, std::size_t size) {
+        statusFd = replyFd;
+        lastInput = Clock::now();
+        if (paced()) {
+            receive(replyFd, data, size);
+            advancePaper();
+            return;
+        }
         Bytes replies = printer.feed(std::span(data, size));
         if (!replies.empty()) writeAll(replyFd, replies);
-        lastInput = Clock::now();
         savePages();
+        sendAutomaticStatus();
+    }
+
+    // Splits what arrived into commands: real-time requests are answered now, the rest
+    // waits in the print buffer for its turn on the paper.
+    void receive(int replyFd, const std::uint8_t *data, std::size_t size) {
+        std::size_t skipped = std::min(receptionDebt, size);
+        if (skipped > 0) {
+            receptionDebt -= skipped;
+            enqueue(Queued{Bytes(data, data + skipped), Op::Oversized, replyFd});
+        }
+        receptionPending.insert(receptionPending.end(), data + skipped, data + size);
+        queueCommands(reception.feed(std::span(data + skipped, size - skipped)), replyFd);
+    }
+
+    void queueCommands(const std::vector<Command> &commands, int replyFd) {
+        for (const Command &command : commands) {
+            const std::size_t n = std::min(command.length, receptionPending.size());
+            receptionDebt += command.length - n;
+            Bytes raw(receptionPending.begin(), receptionPending.begin() + static_cast<std::ptrdiff_t>(n));
+            receptionPending.erase(receptionPending.begin(), receptionPending.begin() + static_cast<std::ptrdiff_t>(n));
+            if (isRealtime(command.op)) {
+                Bytes replies = printer.feed(raw);
+                if (!replies.empty()) writeAll(replyFd, replies);
+            } else {
+                enqueue(Queued{std::move(raw), command.op, replyFd});
+            }
+        }
+    }
+
+    void enqueue(Queued entry) {
+        queuedBytes += entry.raw.size();
+        printQueue.push_back(std::move(entry));
+    }
+
+    std::size_t bufferRoom() const { return queuedBytes < kPrintBufferBytes ? kPrintBufferBytes - queuedBytes : 0; }
+
+    // Moves the paper on by the time that passed while it could move, and prints the
+    // buffered commands whose turn has come. A command prints at once; the paper it took
+    // holds the next one back. GS ( H is answered when its turn comes, so only once
+    // everything before it is on paper.
+    void advancePaper() {
+        if (!paced()) return;
+        const Clock::time_point now = Clock::now();
+        // A wake-up late by a fraction of a millisecond is made up on the next command, so
+        // that the paper keeps its speed over a whole receipt; a paper at rest gains nothing.
+        if (printer.canPrint() && paperLeft > Clock::duration::zero()) paperLeft -= now - paperTick;
+        paperTick = now;
+        while (paperLeft <= Clock::duration::zero() && printer.canPrint()) {
+            if (paperMoved && (printQueue.empty() || printQueue.front().op == Op::TaskStatus)) {
+                report("paper stopped: " + std::to_string(printer.paperFed()) + " dots fed");
+                paperMoved = false;
+            }
+            if (printQueue.empty()) {
+                paperLeft = std::max(paperLeft, Clock::duration::zero());
+                break;
+            }
+            Queued next = std::move(printQueue.front());
+            printQueue.pop_front();
+            queuedBytes -= next.raw.size();
+            // A printer busy printing is neither quiet nor idle.
+            lastInput = now;
+            clientActivity = now;
+            if (next.endOfInput) {
+                endOfInput(next.replyFd);
+                continue;
+            }
+            const std::int64_t before = printer.paperFed();
+            Bytes replies = printer.feed(next.raw);
+            if (!replies.empty()) writeAll(next.replyFd, replies);
+            savePages();
+            const std::int64_t dots = printer.paperFed() - before;
+            if (dots > 0) {
+                paperMoved = true;
+                paperLeft += std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(static_cast<double>(dots) / (kDotsPerMm * options.paperSpeed)));
+            }
+        }
+        sendAutomaticStatus();
+    }
+
+    std::optional<Clock::time_point> paperDeadline() const {
+        if (!paced() || paperLeft <= Clock::duration::zero() || !printer.canPrint()) return std::nullopt;
+        return paperTick + paperLeft;
+    }
+
+    void sendAutomaticStatus() {
+        Bytes message = printer.automaticStatus();
+        if (!message.empty() && statusFd >= 0) writeAll(statusFd, message);
+    }
+
+    // What was not printed when the connection ended is lost, as on a printer switched off.
+    void dropUnprinted() {
+        printQueue.clear();
+        queuedBytes = 0;
+        reception = Decoder();
+        receptionPending.clear();
+        receptionDebt = 0;
+        paperLeft = Clock::duration::zero();
+        paperMoved = false;
     }
 
     void endOfInput(int replyFd) {
@@ -189,9 +310,13 @@ struct Server::Impl {
     // Returns false when the control line asks to stop.
     bool control(const std::string &line, const std::function<void(const std::string &)> &answer) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
+        // The paper moved up to now in the state before the change.
+        advancePaper();
         ControlReply reply = runControlCommand(printer, line);
         answer(reply.text);
         if (reply.flush) endOfInput(-1);
+        advancePaper();
+        sendAutomaticStatus();
         return !reply.quit;
     }
 
@@ -208,7 +333,7 @@ struct Server::Impl {
 
     void readPty() {
         std::uint8_t chunk[4096];
-        ssize_t n = read(ptyMaster.get(), chunk, sizeof chunk);
+        ssize_t n = read(ptyMaster.get(), chunk, readSize(sizeof chunk));
         if (n <= 0) return;
         LineSettings settings = readLineSettings(ptyMaster.get());
         if (settings != lineSettings) {
@@ -217,6 +342,8 @@ struct Server::Impl {
         }
         takeInput(ptyMaster.get(), chunk, static_cast<std::size_t>(n));
     }
+
+    std::size_t readSize(std::size_t chunk) const { return paced() ? std::min(chunk, bufferRoom()) : chunk; }
 
     std::optional<Clock::time_point> quietDeadline() const {
         if (!lastInput) return std::nullopt;
@@ -230,7 +357,9 @@ struct Server::Impl {
 
     int pollTimeout() const {
         std::optional<Clock::time_point> deadline = quietDeadline();
-        if (auto idle = idleDeadline(); idle && (!deadline || *idle < *deadline)) deadline = idle;
+        for (auto other : {idleDeadline(), paperDeadline(), printer.nextStatusChange()}) {
+            if (other && (!deadline || *other < *deadline)) deadline = other;
+        }
         if (!deadline) return -1;
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
         return static_cast<int>(std::max<long long>(0, left.count()));
@@ -242,13 +371,26 @@ struct Server::Impl {
     }
 
     void closeClient() {
+        advancePaper();
+        dropUnprinted();
+        printer.endSession();
+        if (statusFd == client.get()) statusFd = -1;
         endOfInput(-1);
         client.reset();
     }
 
+    // The input paused: the receipt in progress ends, after what waits for the paper.
+    void pauseInput(int replyFd) {
+        if (!paced()) return endOfInput(replyFd);
+        lastInput.reset();
+        queueCommands(reception.finish(), replyFd);
+        enqueue(Queued{{}, Op::Unknown, replyFd, true});
+        advancePaper();
+    }
+
     void expireTimers() {
         const Clock::time_point now = Clock::now();
-        if (auto quiet = quietDeadline(); quiet && *quiet <= now) endOfInput(client ? client.get() : ptyMaster.get());
+        if (auto quiet = quietDeadline(); quiet && *quiet <= now) pauseInput(client ? client.get() : ptyMaster.get());
         if (auto idle = idleDeadline(); idle && *idle <= now) {
             closeClient();
             report("connection closed: idle for " + std::to_string(options.idleTimeout.count()) + " ms");
@@ -266,9 +408,11 @@ struct Server::Impl {
             };
             const std::size_t wakeAt = watch(wake[0]);
             std::optional<std::size_t> listenAt, clientAt, ptyAt, stdinAt, controlAt;
-            if (client) clientAt = watch(client.get());
-            else if (listener) listenAt = watch(listener.get());
-            if (ptyMaster) ptyAt = watch(ptyMaster.get());
+            // A full print buffer reads nothing more: the connection holds the sender back.
+            const bool room = !paced() || bufferRoom() > 0;
+            if (client && room) clientAt = watch(client.get());
+            else if (!client && listener) listenAt = watch(listener.get());
+            if (ptyMaster && room) ptyAt = watch(ptyMaster.get());
             bool recheckTerminal = false;
             if (stdinOpen) {
                 switch (terminalInput(STDIN_FILENO)) {
@@ -291,7 +435,7 @@ struct Server::Impl {
             if (fds[wakeAt].revents) return endOfInput(-1);
             if (clientAt && fds[*clientAt].revents) {
                 std::uint8_t chunk[65536];
-                ssize_t n = recv(client.get(), chunk, sizeof chunk, 0);
+                ssize_t n = recv(client.get(), chunk, readSize(sizeof chunk), 0);
                 if (n > 0) {
                     clientActivity = Clock::now();
                     takeInput(client.get(), chunk, static_cast<std::size_t>(n));
@@ -333,6 +477,8 @@ struct Server::Impl {
             std::erase_if(controlClients, [](const ControlClient &c) { return !c.fd; });
             // After the input, so that bytes arriving as a deadline passes still count.
             expireTimers();
+            advancePaper();
+            sendAutomaticStatus();
         }
     }
 
@@ -351,6 +497,18 @@ struct Server::Impl {
     LineSettings lineSettings;
     std::optional<Clock::time_point> lastInput;
     Clock::time_point clientActivity;
+    // Where automatic status messages go: the connection the last input came from.
+    int statusFd = -1;
+    // The paced printer's reception: commands split off as they arrive, the print buffer,
+    // and the paper still to move for the last command printed.
+    Decoder reception;
+    Bytes receptionPending;
+    std::size_t receptionDebt = 0;
+    std::deque<Queued> printQueue;
+    std::size_t queuedBytes = 0;
+    Clock::duration paperLeft{};
+    Clock::time_point paperTick = Clock::now();
+    bool paperMoved = false;
     std::mutex reportMutex;
     std::function<void(const std::string &)> reporter;
     // Last, so that it stops before anything it uses goes.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,10 @@
 #include "virtual_printer/virtual_printer.h"
 
 namespace vp {
+
+// The print buffer of a printer that paces its paper: the receive buffer size common to
+// 80 mm receipt printers.
+inline constexpr std::size_t kPrintBufferBytes = 4096;
 
 struct ServerOptions {
     bool tcp = true;
@@ -27,6 +32,10 @@ struct ServerOptions {
     // A TCP connection on which nothing arrives this long is closed, so that a client
     // that went silent does not keep the printer from everyone else; zero for never.
     std::chrono::milliseconds idleTimeout{90000};
+    // Paper speed in mm/s; 0 prints everything the moment it arrives. Above 0 the printer
+    // holds what waits for the paper in a print buffer of kPrintBufferBytes and reads no
+    // more while that is full, answering real-time requests as they are read.
+    int paperSpeed = 0;
     // Control lines from standard input, while it is a terminal and the printer its
     // foreground job (terminal_input.h).
     bool controlOnStdin = true;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -121,6 +122,20 @@ public:
 
     // The real-time status byte that DLE EOT n (1-4) answers.
     std::uint8_t statusByte(int n) const;
+
+    // Automatic status back (GS a): the four-byte message due because a condition that
+    // GS a enabled changed since the last one, or nothing. Call after every change of
+    // the state and at nextStatusChange().
+    Bytes automaticStatus();
+    // When the state changes by itself next (a pulsed drawer closing), if it will.
+    std::optional<Clock::time_point> nextStatusChange() const;
+    // The connection ended: automatic status back is off until the next GS a.
+    void endSession();
+
+    // Dots of paper fed so far, all pages together; a label feeds none.
+    std::int64_t paperFed() const;
+    // Whether the paper can move: the cover shut, paper in and no error.
+    bool canPrint() const;
 
 private:
     struct Impl;
