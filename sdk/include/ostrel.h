@@ -546,7 +546,7 @@ OSTREL_API int POS_Status_QueryTaskStatus(void);
 OSTREL_API int POS_Input_PrinterId(void);
 
 /* ======================================================================
- * Printed confirmation and printer events
+ * Printed confirmation, printer events
  * ====================================================================== */
 
 /* The printer's state in an automatic status message, as POS_Status_ReadEvent returns it:
