@@ -1,6 +1,6 @@
-// Twenty tills at once, ten receipts each, PNG and JPEG mixed: every receipt prints
-// exactly once and whole, counted by the code each carries, read back from the virtual
-// printer's pages with zbarimg.
+// Twenty tills at once, ten receipts each, PNG, JPEG and PWG raster mixed: every receipt
+// is accepted (raster too while another job prints) and prints exactly once and whole,
+// counted by the code each carries, read back from the virtual printer's pages with zbarimg.
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -48,7 +48,8 @@ TEST_F(AppWithPrinter, TwentyTillsAtOnceEachReceiptPrintsExactlyOnceAndWhole) {
         for (int n = 0; n < kReceiptsPerTill; ++n) {
             Receipt receipt;
             receipt.code = "TILL" + std::to_string(till) + "-RECEIPT" + std::to_string(n);
-            const ReceiptKind kind = (till + n) % 2 == 0 ? ReceiptKind::Png : ReceiptKind::Jpeg;
+            constexpr ReceiptKind kKinds[] = {ReceiptKind::Png, ReceiptKind::Jpeg, ReceiptKind::PwgRaster};
+            const ReceiptKind kind = kKinds[(till + n) % 3];
             receipt.document = codedReceipt(receipt.code, kind, receipt.format);
             expected.push_back(receipt.code);
             tills[static_cast<std::size_t>(till)].push_back(std::move(receipt));
