@@ -20,6 +20,7 @@
 #include "printer_turns.h"
 #include "receipt_output.h"
 #include "roll_widths.h"
+#include "stop_signal.h"
 #include "test_page.h"
 
 namespace mtxapp {
@@ -169,7 +170,8 @@ struct FreePrintOptions {
     void operator()(pappl_pr_options_t *options) const { papplJobDeletePrintOptions(options); }
 };
 
-// Waits while the printer cannot print; false when the job was cancelled meanwhile. A
+// Waits while the printer cannot print; false when the job was cancelled meanwhile or the
+// server is stopping (then the job's message says so). A
 // printer that does not answer status requests at all (a plain network bridge) is
 // printed to as it is.
 bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
@@ -189,6 +191,10 @@ bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
         showConditions(printer, conditions);
         std::this_thread::sleep_for(kStatusPoll);
         if (papplJobIsCanceled(job)) return false;
+        if (serverStopping()) {
+            fail(job, "The server stopped while the job waited for the printer");
+            return false;
+        }
         conditions = queryConditions(exchange);
     }
     showConditions(printer, conditions);
@@ -259,7 +265,9 @@ bool printRasterDocument(pappl_job_t *job, pappl_device_t *device, const char *p
         papplJobCreatePrintOptions(job, pages, false));
     if (!options) return fail(job, "Out of memory for the job's options");
     const std::unique_ptr<HeldTurn> turn = takeTurn(job);
-    if (!turn || !waitUntilReady(job, device)) return true;
+    if (!turn) return true;
+    // Cancelled: PAPPL ends it as such; stopping: aborted, with the message.
+    if (!waitUntilReady(job, device)) return papplJobIsCanceled(job);
     papplJobSetImpressions(job, static_cast<int>(pages));
     // The document is sent once; the raster job repeats it for the other copies.
     JobOutput output(device, std::max(options->copies, 1), pageOptionsOf(job, options.get()), 0);
@@ -394,7 +402,9 @@ bool printDocument(pappl_job_t *job, pappl_device_t *device, void *) {
     const std::unique_ptr<pappl_pr_options_t, FreePrintOptions> options(papplJobCreatePrintOptions(job, 1, false));
     if (!options) return fail(job, "Out of memory for the job's options");
     const std::unique_ptr<HeldTurn> turn = takeTurn(job);
-    if (!turn || !waitUntilReady(job, device)) return true;
+    if (!turn) return true;
+    // Cancelled: PAPPL ends it as such; stopping: aborted, with the message.
+    if (!waitUntilReady(job, device)) return papplJobIsCanceled(job);
     papplJobSetImpressions(job, 1);
     // The picture is rendered once; the raster job repeats it for the other copies.
     JobOutput output(device, std::max(options->copies, 1), pageOptionsOf(job, options.get()), 0);

@@ -55,6 +55,14 @@ AppServer::AppServer(const std::string &folder, ServerSetup setup) : folder_(fol
     start();
 }
 
+bool AppServer::stop(std::chrono::seconds bound) {
+    if (pid_ <= 0) return false;
+    ::kill(pid_, SIGTERM);
+    if (!waitForExit(pid_, bound)) return false;
+    pid_ = -1;
+    return true;
+}
+
 AppServer::~AppServer() {
     if (pid_ <= 0) return;
     // PAPPL's `shutdown` lets the server finish in its own time (half a minute); SIGTERM
