@@ -50,10 +50,13 @@ public:
     // Sends SIGTERM, as systemd stops the server; whether it ended within `bound` (then it
     // is gone, else it is killed when the test ends).
     bool stop(std::chrono::seconds bound);
+    // Kills the server (SIGKILL) and starts it again on its state, spool and log: whether it
+    // answers again.
+    bool killAndRestart();
     std::string logTail() const;
 
 private:
-    bool start();
+    bool start(bool keepFolder = false);
 
     bool answers() const;
 
