@@ -22,6 +22,9 @@
 #include "state_file.h"
 #include "tls_credentials.h"
 
+// PAPPL's own: the state of a job no thread processes (see requeueInterruptedJobs).
+extern "C" void _papplJobSetState(pappl_job_t *job, ipp_jstate_t state);
+
 namespace mtxapp {
 
 namespace {
@@ -164,6 +167,26 @@ bool protectSubCommandSocket(pappl_system_t *system, void *) {
     return false;
 }
 
+// A job the last run left processing (it was killed while the job printed or waited for
+// paper) is pending again, so that it prints now: PAPPL 1.3.1 loads it as processing and
+// never starts it. Its document stayed in the spool; one that is gone is refused with the
+// reason as the job's message.
+void requeueInterruptedJobs(pappl_system_t *system) {
+    papplSystemIteratePrinters(
+        system,
+        [](pappl_printer_t *printer, void *) {
+            papplPrinterIterateActiveJobs(
+                printer,
+                [](pappl_job_t *job, void *) {
+                    if (papplJobGetState(job) != IPP_JSTATE_PROCESSING) return;
+                    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The server stopped while the job printed; it prints again");
+                    _papplJobSetState(job, IPP_JSTATE_PENDING);
+                },
+                nullptr, 1, 0);
+        },
+        nullptr);
+}
+
 }  // namespace
 
 pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
@@ -254,6 +277,7 @@ pappl_system_t *createSystem(int numOptions, cups_option_t *options, void *) {
     if (!papplSystemLoadState(system, gStateFile.c_str())) {
         papplSystemSetDNSSDName(system, "MTX-R410 Printer Application");
     }
+    requeueInterruptedJobs(system);
     papplSystemSetSaveCallback(system, saveState, nullptr);
     return system;
 }

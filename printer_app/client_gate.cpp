@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "loopback_peer.h"
+#include "printing.h"
 
 namespace mtxapp {
 
@@ -377,6 +378,31 @@ void armClientGate(pappl_system_t *system, const GateSettings &settings) {
 
 bool currentRequestMayPulseDrawer() { return tRequestMayPulseDrawer; }
 
+// A document PAPPL would print while it is sent (see kSpooledFormat) is spooled instead.
+void spoolRaster(ipp_t *request) {
+    ipp_attribute_t *format = ippFindAttribute(request, "document-format", IPP_TAG_MIMETYPE);
+    if (format != nullptr && ippGetGroupTag(format) != IPP_TAG_OPERATION) return;
+    if (!spoolsAs(format != nullptr ? ippGetString(format, 0, nullptr) : nullptr)) return;
+    if (format != nullptr) {
+        ippSetString(request, &format, 0, kSpooledFormat);
+        return;
+    }
+    // Added last, then the other groups' attributes moved after it: PAPPL wants the
+    // operation attributes first.
+    std::vector<ipp_attribute_t *> later;
+    for (ipp_attribute_t *attribute = ippFirstAttribute(request); attribute != nullptr;
+         attribute = ippNextAttribute(request)) {
+        if (ippGetGroupTag(attribute) != IPP_TAG_OPERATION) later.push_back(attribute);
+    }
+    ippAddString(request, IPP_TAG_OPERATION, IPP_CONST_TAG(IPP_TAG_MIMETYPE), "document-format", nullptr,
+                 kSpooledFormat);
+    for (ipp_attribute_t *attribute : later) {
+        if (ippGetGroupTag(attribute) == IPP_TAG_ZERO || ippCopyAttribute(request, attribute, 0) != nullptr) {
+            ippDeleteAttribute(request, attribute);
+        }
+    }
+}
+
 }  // namespace mtxapp
 
 using mtxapp::Connection;
@@ -475,6 +501,7 @@ ipp_state_t ippRead(http_t *http, ipp_t *ipp) {
     }
     mtxapp::tRequestMayPulseDrawer = mtxapp::mayPulseDrawer(connection);
     const ipp_op_t operation = ippGetOperation(ipp);
+    if (operation == IPP_OP_PRINT_JOB || operation == IPP_OP_SEND_DOCUMENT) mtxapp::spoolRaster(ipp);
     connection.hidesOtherUsersJobs =
         (operation == IPP_OP_GET_JOBS || operation == IPP_OP_GET_JOB_ATTRIBUTES) && !connection.local;
     connection.requester = mtxapp::requester(ipp);

@@ -1,5 +1,6 @@
 #include "printing.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "document_checks.h"
 #include "drawer_rule.h"
@@ -18,6 +20,7 @@
 #include "printer_turns.h"
 #include "receipt_output.h"
 #include "roll_widths.h"
+#include "stop_signal.h"
 #include "test_page.h"
 
 namespace mtxapp {
@@ -167,7 +170,8 @@ struct FreePrintOptions {
     void operator()(pappl_pr_options_t *options) const { papplJobDeletePrintOptions(options); }
 };
 
-// Waits while the printer cannot print; false when the job was cancelled meanwhile. A
+// Waits while the printer cannot print; false when the job was cancelled meanwhile or the
+// server is stopping (then the job's message says so). A
 // printer that does not answer status requests at all (a plain network bridge) is
 // printed to as it is.
 bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
@@ -187,6 +191,10 @@ bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
         showConditions(printer, conditions);
         std::this_thread::sleep_for(kStatusPoll);
         if (papplJobIsCanceled(job)) return false;
+        if (serverStopping()) {
+            fail(job, "The server stopped while the job waited for the printer");
+            return false;
+        }
         conditions = queryConditions(exchange);
     }
     showConditions(printer, conditions);
@@ -197,7 +205,108 @@ bool waitUntilReady(pappl_job_t *job, pappl_device_t *device) {
     return true;
 }
 
+struct CloseRaster {
+    void operator()(cups_raster_t *raster) const { cupsRasterClose(raster); }
+};
+
+// A raster document in the spool, read page by page with libcups.
+class RasterFile {
+public:
+    explicit RasterFile(const char *path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+        if (fd_ >= 0) raster_.reset(cupsRasterOpen(fd_, CUPS_RASTER_READ));
+    }
+    ~RasterFile() {
+        raster_.reset();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RasterFile(const RasterFile &) = delete;
+    RasterFile &operator=(const RasterFile &) = delete;
+
+    bool opened() const { return raster_ != nullptr; }
+    bool nextPage(cups_page_header2_t &header) { return cupsRasterReadHeader2(raster_.get(), &header) != 0; }
+    bool readRow(unsigned char *row, unsigned bytes) { return cupsRasterReadPixels(raster_.get(), row, bytes) == bytes; }
+
+private:
+    int fd_;
+    std::unique_ptr<cups_raster_t, CloseRaster> raster_;
+};
+
+// Reads the whole raster document before any of it prints: every page's header checked,
+// every row there. Empty when it prints; else why not.
+std::string rasterDocumentProblem(const char *path, const PrintArea &area, const KeepGoing &keepGoing,
+                                  unsigned *pages) {
+    RasterFile file(path);
+    if (!file.opened()) return "The raster document cannot be read";
+    *pages = 0;
+    cups_page_header2_t header;
+    std::vector<unsigned char> row;
+    while (file.nextPage(header)) {
+        if (const std::string problem = rasterPageProblem(rasterPageHeaderOf(header), area); !problem.empty()) {
+            return problem;
+        }
+        row.resize(header.cupsBytesPerLine);
+        for (unsigned y = 0; y < header.cupsHeight; ++y) {
+            if (!file.readRow(row.data(), header.cupsBytesPerLine)) return "The raster document is cut short";
+            if (y % 256 == 0 && !keepGoing()) return {};
+        }
+        ++*pages;
+    }
+    return *pages == 0 ? "The raster document has no page" : "";
+}
+
+bool printRasterDocument(pappl_job_t *job, pappl_device_t *device, const char *path) {
+    const KeepGoing notCancelled = [job] { return !papplJobIsCanceled(job); };
+    unsigned pages = 0;
+    const std::string problem = rasterDocumentProblem(path, printAreaOf(papplJobGetPrinter(job)), notCancelled, &pages);
+    if (papplJobIsCanceled(job)) return true;
+    if (!problem.empty()) return refuseDocument(job, problem);
+
+    const std::unique_ptr<pappl_pr_options_t, FreePrintOptions> options(
+        papplJobCreatePrintOptions(job, pages, false));
+    if (!options) return fail(job, "Out of memory for the job's options");
+    const std::unique_ptr<HeldTurn> turn = takeTurn(job);
+    if (!turn) return true;
+    // Cancelled: PAPPL ends it as such; stopping: aborted, with the message.
+    if (!waitUntilReady(job, device)) return papplJobIsCanceled(job);
+    papplJobSetImpressions(job, static_cast<int>(pages));
+    // The document is sent once; the raster job repeats it for the other copies.
+    JobOutput output(device, std::max(options->copies, 1), pageOptionsOf(job, options.get()), 0);
+    RasterFile file(path);
+    cups_page_header2_t header;
+    std::vector<unsigned char> row;
+    unsigned printed = 0;
+    bool ok = file.opened();
+    while (ok && printed < pages && file.nextPage(header) && !papplJobIsCanceled(job)) {
+        RasterPage page;
+        page.width = header.cupsWidth;
+        page.height = header.cupsHeight;
+        page.bitsPerDot = header.cupsBitsPerPixel;
+        page.xResolution = header.HWResolution[0];
+        page.yResolution = header.HWResolution[1];
+        row.resize(header.cupsBytesPerLine);
+        ok = output.output.beginPage(page);
+        for (unsigned y = 0; ok && y < header.cupsHeight; ++y) {
+            ok = file.readRow(row.data(), header.cupsBytesPerLine) && output.output.addRow(row.data());
+        }
+        ok = ok && output.output.endPage();
+        if (ok) papplJobSetImpressionsCompleted(job, static_cast<int>(++printed));
+    }
+    if (papplJobIsCanceled(job)) return true;
+    ok = ok && printed == pages && output.output.finish();
+    papplDeviceFlush(device);
+    if (!ok) {
+        return fail(job, !output.output.error().empty() ? output.output.error()
+                                                        : "The raster document cannot be read to its end");
+    }
+    return true;
+}
+
 }  // namespace
+
+bool spoolsAs(const char *format) {
+    return format == nullptr || std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0 ||
+           std::strcmp(format, "application/octet-stream") == 0;
+}
 
 bool startJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device) {
     std::unique_ptr<HeldTurn> turn = takeTurn(job);
@@ -276,10 +385,12 @@ bool printDocument(pappl_job_t *job, pappl_device_t *device, void *) {
     std::unique_ptr<ostrel::image::FileInput> file = path != nullptr ? ostrel::image::FileInput::open(path) : nullptr;
     if (!file) return refuseDocument(job, "The document cannot be read");
     const DocumentFormat format = sniffFormat(*file);
+    if (format == DocumentFormat::PwgRaster || format == DocumentFormat::AppleRaster) {
+        file.reset();
+        return printRasterDocument(job, device, path);
+    }
     if (format != DocumentFormat::Png && format != DocumentFormat::Jpeg) {
-        return refuseDocument(job, format == DocumentFormat::Unknown
-                                       ? "The document is not a PNG, JPEG, PWG raster or Apple raster file"
-                                       : "The document is raster data sent as another format");
+        return refuseDocument(job, "The document is not a PNG, JPEG, PWG raster or Apple raster file");
     }
     const KeepGoing notCancelled = [job] { return !papplJobIsCanceled(job); };
     CheckedPicture picture = checkPicture(*file, printAreaOf(papplJobGetPrinter(job)), notCancelled);
@@ -291,7 +402,9 @@ bool printDocument(pappl_job_t *job, pappl_device_t *device, void *) {
     const std::unique_ptr<pappl_pr_options_t, FreePrintOptions> options(papplJobCreatePrintOptions(job, 1, false));
     if (!options) return fail(job, "Out of memory for the job's options");
     const std::unique_ptr<HeldTurn> turn = takeTurn(job);
-    if (!turn || !waitUntilReady(job, device)) return true;
+    if (!turn) return true;
+    // Cancelled: PAPPL ends it as such; stopping: aborted, with the message.
+    if (!waitUntilReady(job, device)) return papplJobIsCanceled(job);
     papplJobSetImpressions(job, 1);
     // The picture is rendered once; the raster job repeats it for the other copies.
     JobOutput output(device, std::max(options->copies, 1), pageOptionsOf(job, options.get()), 0);
@@ -309,7 +422,7 @@ void addDocumentFilters(pappl_system_t *system) {
     // The driver's own format is "application/octet-stream" (see setUpDriver): PAPPL looks
     // a document's filter up for that format before its own picture filters, and a
     // document nobody could type finds this one too.
-    for (const char *format : {"image/png", "image/jpeg", "application/octet-stream"}) {
+    for (const char *format : {"image/png", "image/jpeg", "application/octet-stream", kSpooledFormat}) {
         papplSystemAddMIMEFilter(system, format, "application/octet-stream", printDocument, nullptr);
     }
 }

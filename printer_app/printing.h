@@ -17,8 +17,19 @@ bool writeLine(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *de
 bool endPage(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device, unsigned page);
 bool endJob(pappl_job_t *job, pappl_pr_options_t *options, pappl_device_t *device);
 
-// Prints a spooled document (PNG or JPEG) with the SDK's own decoders, after checking it
-// whole; anything else is refused with the reason as the job's message.
+// PAPPL 1.3.1 prints a PWG or Apple raster document while the client sends it, and
+// refuses it with server-error-busy while another job prints; a document PAPPL may find
+// to be raster (application/octet-stream, or no format) goes that way too. Such a
+// document is given this format before PAPPL reads the request, so that it is spooled
+// and printed by printDocument, which reads what the document is from its bytes.
+inline constexpr const char *kSpooledFormat = "application/vnd.mtx-r410-spooled";
+
+// Whether a Print-Job or Send-Document naming `format` (null: none) goes through
+// kSpooledFormat.
+bool spoolsAs(const char *format);
+
+// Prints a spooled document (PNG, JPEG, PWG or Apple raster) with the SDK's own decoders,
+// after checking it whole; anything else is refused with the reason as the job's message.
 bool printDocument(pappl_job_t *job, pappl_device_t *device, void *context);
 
 // Makes PAPPL hand every spooled document to printDocument, its own picture filters

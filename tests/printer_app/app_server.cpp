@@ -55,6 +55,14 @@ AppServer::AppServer(const std::string &folder, ServerSetup setup) : folder_(fol
     start();
 }
 
+bool AppServer::stop(std::chrono::seconds bound) {
+    if (pid_ <= 0) return false;
+    ::kill(pid_, SIGTERM);
+    if (!waitForExit(pid_, bound)) return false;
+    pid_ = -1;
+    return true;
+}
+
 AppServer::~AppServer() {
     if (pid_ <= 0) return;
     // PAPPL's `shutdown` lets the server finish in its own time (half a minute); SIGTERM
@@ -70,13 +78,22 @@ std::string AppServer::printerUri(const std::string &name) const {
     return "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print/" + name;
 }
 
-bool AppServer::start() {
+bool AppServer::killAndRestart() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    return start(true);
+}
+
+bool AppServer::start(bool keepFolder) {
     if (::geteuid() != 0) {
         failure_ = "the server needs a mount namespace of its own, and this test is not root";
         return false;
     }
     port_ = ostrel::test::freeLoopbackPort();
-    fs::remove_all(folder_);
+    if (!keepFolder) fs::remove_all(folder_);
     fs::create_directories(folder_ + "/spool");
     std::string script = "mount -t tmpfs -o mode=0755 tmpfs /run && " +
                          (setup_.beforeStart.empty() ? "" : setup_.beforeStart + " && ") +

@@ -4,6 +4,8 @@
 // private /run, and the sub-commands run in it: nothing of the machine's is touched.
 #pragma once
 
+#include <chrono>
+
 #include <sys/types.h>
 
 #include <string>
@@ -45,10 +47,16 @@ public:
     // A shell command in the server's mount namespace (its private /run).
     int inServerMounts(const std::string &command, std::string *output = nullptr) const;
     pid_t pid() const { return pid_; }
+    // Sends SIGTERM, as systemd stops the server; whether it ended within `bound` (then it
+    // is gone, else it is killed when the test ends).
+    bool stop(std::chrono::seconds bound);
+    // Kills the server (SIGKILL) and starts it again on its state, spool and log: whether it
+    // answers again.
+    bool killAndRestart();
     std::string logTail() const;
 
 private:
-    bool start();
+    bool start(bool keepFolder = false);
 
     bool answers() const;
 

@@ -1,7 +1,8 @@
-// Twenty tills at once, ten receipts each, PNG and JPEG mixed: every receipt prints
-// exactly once and whole, counted by the code each carries, read back from the virtual
-// printer's pages with zbarimg.
+// Twenty tills at once, ten receipts each, PNG, JPEG and PWG raster mixed: every receipt
+// is accepted (raster too while another job prints) and prints exactly once and whole,
+// counted by the code each carries, read back from the virtual printer's pages with zbarimg.
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -47,7 +48,8 @@ TEST_F(AppWithPrinter, TwentyTillsAtOnceEachReceiptPrintsExactlyOnceAndWhole) {
         for (int n = 0; n < kReceiptsPerTill; ++n) {
             Receipt receipt;
             receipt.code = "TILL" + std::to_string(till) + "-RECEIPT" + std::to_string(n);
-            const ReceiptKind kind = (till + n) % 2 == 0 ? ReceiptKind::Png : ReceiptKind::Jpeg;
+            constexpr ReceiptKind kKinds[] = {ReceiptKind::Png, ReceiptKind::Jpeg, ReceiptKind::PwgRaster};
+            const ReceiptKind kind = kKinds[(till + n) % 3];
             receipt.document = codedReceipt(receipt.code, kind, receipt.format);
             expected.push_back(receipt.code);
             tills[static_cast<std::size_t>(till)].push_back(std::move(receipt));
@@ -86,6 +88,44 @@ TEST_F(AppWithPrinter, TwentyTillsAtOnceEachReceiptPrintsExactlyOnceAndWhole) {
     EXPECT_EQ(codes, expected);
     std::string status;
     EXPECT_EQ(server_->run({"status"}, &status), 0) << status;
+}
+
+// PAPPL 1.3.1 may start a job twice when requests come at once; each job must still end
+// once, and be listed once among the completed ones. All receipts fit the history (100).
+TEST_F(AppWithPrinter, JobsSubmittedAtOnceAreEachCompletedOnce) {
+    constexpr int kClients = 16;
+    constexpr int kRounds = 5;
+    std::string format;
+    const std::vector<std::uint8_t> document = codedReceipt("AT-ONCE", ReceiptKind::Png, format);
+    std::vector<int> sent;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<SentJob> jobs(kClients);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (SentJob &job : jobs) {
+            threads.emplace_back([&] {
+                // Every client's request goes out at the same moment.
+                ++ready;
+                while (ready.load() < kClients) std::this_thread::yield();
+                job = printJob(server_->port(), kReceipts, format, document);
+            });
+        }
+        for (std::thread &thread : threads) thread.join();
+        for (const SentJob &job : jobs) {
+            ASSERT_EQ(job.status, IPP_STATUS_OK) << job.message;
+            sent.push_back(job.jobId);
+        }
+    }
+    for (int id : sent) {
+        EXPECT_EQ(waitForJobEnd(server_->port(), kReceipts, id, std::chrono::seconds(300)).state, IPP_JSTATE_COMPLETED)
+            << "job " << id;
+    }
+    std::vector<int> completed = jobIds(server_->port(), kReceipts, "completed");
+    std::sort(completed.begin(), completed.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(completed, sent);
+    EXPECT_FALSE(printer_->waitForPage(sent.size(), std::chrono::seconds(120)).empty()) << server_->logTail();
+    EXPECT_TRUE(printer_->waitForPage(sent.size() + 1, std::chrono::seconds(2)).empty());
 }
 
 }  // namespace

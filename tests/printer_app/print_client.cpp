@@ -94,6 +94,26 @@ std::vector<std::string> printerValues(int port, const std::string &name, const 
     return values;
 }
 
+std::vector<int> jobIds(int port, const std::string &name, const std::string &whichJobs) {
+    std::vector<int> ids;
+    http_t *http = connectTo(port);
+    if (http == nullptr) return ids;
+    const std::string uri = uriOf(port, name);
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "till");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, whichJobs.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
+    ipp_t *response = cupsDoRequest(http, request, ("/ipp/print/" + name).c_str());
+    for (ipp_attribute_t *id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER); id != nullptr;
+         id = ippFindNextAttribute(response, "job-id", IPP_TAG_INTEGER)) {
+        ids.push_back(ippGetInteger(id, 0));
+    }
+    ippDelete(response);
+    httpClose(http);
+    return ids;
+}
+
 bool isDone(const JobState &state) { return state.state == 0 || state.state >= IPP_JSTATE_CANCELED; }
 
 JobState waitForJobEnd(int port, const std::string &name, int jobId, std::chrono::seconds timeout) {

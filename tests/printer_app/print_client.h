@@ -36,6 +36,10 @@ JobState waitForJobEnd(int port, const std::string &name, int jobId,
 
 bool isDone(const JobState &state);
 
+// The numbers of the printer's jobs Get-Jobs lists for `whichJobs` ("completed",
+// "not-completed"), once each time it lists one.
+std::vector<int> jobIds(int port, const std::string &name, const std::string &whichJobs);
+
 // The values of one of the printer's attributes, as text.
 std::vector<std::string> printerValues(int port, const std::string &name, const std::string &attribute);
 
