@@ -6,7 +6,12 @@
 //   the queue's text defaults), and the paper used (the virtual printer's receipt)
 //   against the printed height;
 // - BM_LpToJobDone: on a cupsd of the bench's own (needs root), the time from `lp` to the
-//   job leaving the queue, for the queue's device URI with and without the SNMP query.
+//   job leaving the queue, for the queue's device URI with and without the SNMP query;
+// - BM_LpToLastByte: on the same cupsd, the time from `lp` to the receipt's last byte (its
+//   cut) at the virtual printer, for a 150 mm receipt PDF with the queue's default page,
+//   the same receipt given its own page size, and the floor: the driver's bytes for it
+//   through a raw queue, and Ghostscript's own start alone (BM_GhostscriptStart), so that
+//   default / (raw + Ghostscript) and default / own size are ratios of one run.
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -251,6 +257,9 @@ Spooler &spooler() {
     return instance;
 }
 
+// The receipts the virtual printer reported so far, every benchmark's jobs counted.
+std::size_t gReceipts = 0;
+
 void BM_LpToJobDone(benchmark::State &state, const std::string &uriSuffix) {
     Spooler &cups = spooler();
     if (!cups.ready()) {
@@ -270,6 +279,7 @@ void BM_LpToJobDone(benchmark::State &state, const std::string &uriSuffix) {
             return;
         }
         const int job = std::atoi(answer.c_str() + id + queue.size() + 1);
+        ++gReceipts;
         const auto deadline = start + std::chrono::seconds(60);
         for (;;) {
             cups_job_t *jobs = nullptr;
@@ -280,6 +290,62 @@ void BM_LpToJobDone(benchmark::State &state, const std::string &uriSuffix) {
             if (!active || std::chrono::steady_clock::now() > deadline) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// The 150 mm receipt and the driver's bytes for it, made once.
+struct ShortReceipt {
+    std::string pdf = kFolder + "/receipt150.pdf";
+    std::string bytes = kFolder + "/receipt150.bin";
+    bool ready = false;
+};
+
+ShortReceipt &shortReceipt() {
+    static ShortReceipt receipt = [] {
+        ShortReceipt made;
+        writePdf(made.pdf, 227, 425.2, {receiptText(425.2, 20, 30, 9)});
+        const Converted converted = convert(rasterOf(made.pdf, ""));
+        std::ofstream(made.bytes, std::ios::binary)
+            .write(reinterpret_cast<const char *>(converted.printer.data()),
+                   static_cast<std::streamsize>(converted.printer.size()));
+        made.ready = converted.result.ok;
+        return made;
+    }();
+    return receipt;
+}
+
+void BM_LpToLastByte(benchmark::State &state, const std::string &queue, const std::string &options) {
+    Spooler &cups = spooler();
+    ShortReceipt &receipt = shortReceipt();
+    if (!cups.ready() || !receipt.ready) {
+        state.SkipWithError(("no cupsd of the bench's own or no receipt: " + cups.failure()).c_str());
+        return;
+    }
+    const bool raw = queue == "raw";
+    run("lpadmin -p " + queue + " -E -v 'socket://" + cups.address() + ":9100/?snmp=false' " +
+        (raw ? std::string("-m raw") : "-P '" + std::string(MTX_PPD) + "'") + " 2>/dev/null");
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string answer =
+            run("lp -d " + queue + " " + options + " '" + (raw ? receipt.bytes : receipt.pdf) + "' 2>&1");
+        if (answer.find("request id") == std::string::npos) {
+            state.SkipWithError(("lp: " + answer).c_str());
+            return;
+        }
+        if (cups.printer().waitForPage(++gReceipts, std::chrono::seconds(60)).empty()) {
+            state.SkipWithError("the receipt did not reach the printer");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// Ghostscript's start and end with nothing to render: what any PDF job pays for it.
+void BM_GhostscriptStart(benchmark::State &state) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage -c quit 2>&1");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
@@ -298,6 +364,20 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("BM_LpToJobDone/socket_snmp_false", BM_LpToJobDone, std::string("/?snmp=false"))
         ->UseManualTime()
         ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    for (const auto &[name, queue, options] :
+         {std::tuple<const char *, const char *, const char *>{"receipt150_default", "driver", ""},
+          {"receipt150_own_size", "driver", "-o PageSize=Custom.227x425.2"},
+          {"receipt150_raw_queue", "raw", "-o raw"}}) {
+        benchmark::RegisterBenchmark((std::string("BM_LpToLastByte/") + name).c_str(), BM_LpToLastByte,
+                                     std::string(queue), std::string(options))
+            ->UseManualTime()
+            ->Iterations(10)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("BM_GhostscriptStart", BM_GhostscriptStart)
+        ->UseManualTime()
+        ->Iterations(10)
         ->Unit(benchmark::kMillisecond);
     return true;
 }();
