@@ -455,6 +455,70 @@ TEST_F(CupsEndToEnd, DocumentsPrintAsReceipts) {
     EXPECT_THAT(run("lpstat -W completed Vorn_Printer_MTX-R410"), HasSubstr("Vorn_Printer_MTX-R410-8"));
 }
 
+// A PDF is rendered on a page of its own length, not the roll's 5 m: the raster the filter
+// reads for a 150 mm receipt is about 1,200 rows of 576 dots (the 5 m page was 39,960), a
+// 500 mm receipt keeps its length and an A4 page is scaled to the roll, its print to the
+// 72 mm line, on a page 908 rows long.
+TEST_F(CupsEndToEnd, APdfIsRenderedOnAPageOfItsOwnLength) {
+    varaset::LinuxLayout layout;
+    layout.driverFolder = MTX_DRIVER_DIR;
+    layout.cupsFilterFolder = cups_->filterFolder();
+    layout.ppdFolder = folder_ + "/ppd";
+    const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
+    ASSERT_EQ(varaset::installUnattended(platform, stdout, stderr), 0) << cups_->logTail();
+    std::size_t pages = 0;
+    // The printed receipt and the raster rows the filter read for it (from CUPS's log).
+    auto print = [&](const std::string &file) {
+        EXPECT_THAT(run("lp -d Vorn_Printer_MTX-R410 '" + file + "'"), HasSubstr("request id"));
+        const std::string png = printer_.waitForPage(++pages, std::chrono::seconds(60));
+        EXPECT_FALSE(png.empty()) << file << ": " << cups_->logTail();
+        const std::string marker = "raster read: ";
+        std::size_t at = std::string::npos;
+        std::string log;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            log = fileText(folder_ + "/cups/logs/error_log");
+            at = log.rfind("[Job " + std::to_string(pages) + "] " + marker);
+            if (at != std::string::npos) break;
+        }
+        EXPECT_NE(at, std::string::npos) << cups_->logTail();
+        const double rows = at == std::string::npos
+                                ? 0
+                                : std::strtod(log.c_str() + log.find(marker, at) + marker.size(), nullptr) / 576;
+        return std::make_pair(png, rows);
+    };
+    constexpr double kRoll = 227;
+
+    const std::string receipt = folder_ + "/receipt150.pdf";
+    writePdf(receipt, kRoll, 425.2, {textLines(425.2, 20, 30)});
+    {
+        const auto [png, rows] = print(receipt);
+        EXPECT_NEAR(rows, 150 * 8, 20) << png;
+        EXPECT_EQ(blackRuns(vp::test::readPng(png)), 30) << png;
+    }
+
+    const std::string longReceipt = folder_ + "/receipt500.pdf";
+    writePdf(longReceipt, kRoll, 1417.3, {textLines(1417.3, 20, 120)});
+    {
+        const auto [png, rows] = print(longReceipt);
+        EXPECT_NEAR(rows, 500 * 8, 40) << png;
+        const vp::test::PngImage image = vp::test::readPng(png);
+        EXPECT_EQ(blackRuns(image), 120) << png;
+        EXPECT_NEAR(blackBox(image).height(), 119 * 11 * 203 / 72 + 20, 40) << png;
+    }
+
+    const std::string sheet = folder_ + "/a4.pdf";
+    writePdf(sheet, 595, 842, {frameDrawing(595, 842, 10)});
+    {
+        const auto [png, rows] = print(sheet);
+        EXPECT_NEAR(rows, 842.0 * kRoll / 595 * 203 / 72, 10) << png;
+        const BlackBox box = blackBox(vp::test::readPng(png));
+        EXPECT_NEAR(box.left, kMarginDots + 576 * 10 / 595, 4);
+        EXPECT_NEAR(box.right, kMarginDots + 575 - 576 * 10 / 595, 4);
+        EXPECT_NEAR(box.height(), 576 * (842 - 20) / 595, 8);
+    }
+}
+
 // A grey photo goes to the filter as grey and comes out in the dots of the dithering and
 // brightness chosen: three flat patches (10 %, 50 % and 75 % grey) in a black frame.
 TEST_F(CupsEndToEnd, AGreyPhotoPrintsInTheDotsOfTheChosenDitheringAndBrightness) {

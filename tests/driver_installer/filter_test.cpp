@@ -24,6 +24,7 @@
 #include <cups/ppd.h>
 
 #include "cups_raster_job.h"
+#include "document_page.h"
 #include "graphics/dither.h"
 
 // libcups reads PPD files only through its PPD interface, which it marks deprecated; the
@@ -427,7 +428,7 @@ std::vector<BadStream> badStreams() {
     Bytes trailingGarbage = onePage;
     trailingGarbage.insert(trailingGarbage.end(), 100, 0x5A);
     std::vector<BadStream> bad{
-        {"not raster", Bytes{'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'}, "not a CUPS raster stream"},
+        {"not raster", Bytes{'%', '!', 'P', 'S', '-', 'A', 'd', 'o', 'b', 'e', '\n'}, "not a CUPS raster stream"},
         {"nothing at all", Bytes{}, "not a CUPS raster stream"},
         {"no page", rasterStream(std::vector<std::pair<cups_page_header2_t, Bytes>>{}), "no page"},
         {"4 bits per dot", withHeader([](auto &h) {
@@ -578,6 +579,17 @@ TEST(RasterFilterProgram, RefusalsAreCupsErrorLinesAndAFailingStatus) {
     }
 }
 
+// A PDF the renderers cannot read: the job ends with an ERROR line and status 1, and
+// nothing reaches the printer.
+TEST(RasterFilterProgram, ADamagedPdfIsACupsErrorAndAFailingStatus) {
+    const std::string text = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog";
+    const FilterRun run = runFilter(Bytes(text.begin(), text.end()), false);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_THAT(run.err, ::testing::ContainsRegex("(^|\n)ERROR: "));
+    EXPECT_TRUE(run.out.empty());
+}
+
 // The printer's end of the pipe is closed: an ERROR line and status 1, not a death by
 // SIGPIPE.
 TEST(RasterFilterProgram, AReaderThatClosedIsAFailedJob) {
@@ -703,3 +715,29 @@ TEST(DriverPpd, PassesCupstestppdWithTheFilterInstalled) {
 
 }  // namespace
 }  // namespace mtxfilter
+
+// The page a PDF job is given: the roll's width and the longest page's length, a wider page
+// scaled to the roll first; the fixed and custom sizes a job names stay as they are.
+TEST(DocumentPage, ARollPageTakesTheLongestPagesLengthAndOtherSizesStay) {
+    EXPECT_EQ(mtxfilter::rollWidthOf("80.08x4999.92mm"), 227.0);
+    EXPECT_EQ(mtxfilter::rollWidthOf("58x4999.92mm"), 164.41);
+    EXPECT_EQ(mtxfilter::rollWidthOf("80.08x99.84mm"), std::nullopt);
+    EXPECT_EQ(mtxfilter::rollWidthOf("Custom.227x300"), std::nullopt);
+
+    const std::vector<mtxfilter::PageExtent> pages = mtxfilter::pageExtentsOf(
+        "Page    1 size: 227 x 425.2 pts\nPage    1 rot:  0\nPage    2 size: 595 x 842 pts (A4)\n"
+        "Page    3 size: 227 x 300 pts\n");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[1], mtxfilter::PageExtent(595, 842));
+    // A4 scaled to 227 points is 321.2 long; the 425.2-point receipt is the longest.
+    EXPECT_EQ(mtxfilter::pageLengthFor(227, pages), 426);
+    EXPECT_EQ(mtxfilter::pageLengthFor(227, {{595, 842}}), 322);
+    EXPECT_EQ(mtxfilter::pageLengthFor(227, {{227, 20000}}), 14173);
+    EXPECT_EQ(mtxfilter::pageLengthFor(227, {{227, 10}}), 57);
+
+    EXPECT_EQ(mtxfilter::requestedPageSize("MtxCut=None media=58x4999.92mm", ""), "58x4999.92mm");
+    EXPECT_EQ(mtxfilter::requestedPageSize("MtxCut=None", "*PPD-Adobe: \"4.3\"\n*DefaultPageSize: 80.08x4999.92mm\n"),
+              "80.08x4999.92mm");
+    EXPECT_EQ(mtxfilter::optionsWithPageSize("media=58x4999.92mm job-name='a b' PageRegion=x", "Custom.164.41x426.00"),
+              "PageSize=Custom.164.41x426.00 job-name='a b'");
+}
