@@ -9,7 +9,9 @@
 //   job leaving the queue, for the queue's device URI with and without the SNMP query;
 // - BM_LpToLastByte: on the same cupsd, the time from `lp` to the receipt's last byte (its
 //   cut) at the virtual printer, for a 150 mm receipt PDF with the queue's default page,
-//   the same receipt given its own page size, and the floor: the driver's bytes for it
+//   the same through the former PDF path (the PPD without its application/pdf filter:
+//   pdftopdf and gstoraster on the roll's 5 m page), the same receipt given its own page
+//   size, and the floor: the driver's bytes for it
 //   through a raw queue, and Ghostscript's own start alone (BM_GhostscriptStart), so that
 //   default / (raw + Ghostscript) and default / own size are ratios of one run.
 #include <unistd.h>
@@ -323,8 +325,17 @@ void BM_LpToLastByte(benchmark::State &state, const std::string &queue, const st
         return;
     }
     const bool raw = queue == "raw";
+    std::string ppd = MTX_PPD;
+    if (queue == "driver_before") {
+        ppd = kFolder + "/before.ppd";
+        std::ifstream in(MTX_PPD);
+        std::ofstream out(ppd);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("*cupsFilter: \"application/pdf", 0) != 0) out << line << '\n';
+        }
+    }
     run("lpadmin -p " + queue + " -E -v 'socket://" + cups.address() + ":9100/?snmp=false' " +
-        (raw ? std::string("-m raw") : "-P '" + std::string(MTX_PPD) + "'") + " 2>/dev/null");
+        (raw ? std::string("-m raw") : "-P '" + ppd + "'") + " 2>/dev/null");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const std::string answer =
@@ -367,6 +378,7 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond);
     for (const auto &[name, queue, options] :
          {std::tuple<const char *, const char *, const char *>{"receipt150_default", "driver", ""},
+          {"receipt150_before_5m_page", "driver_before", ""},
           {"receipt150_own_size", "driver", "-o PageSize=Custom.227x425.2"},
           {"receipt150_raw_queue", "raw", "-o raw"}}) {
         benchmark::RegisterBenchmark((std::string("BM_LpToLastByte/") + name).c_str(), BM_LpToLastByte,
