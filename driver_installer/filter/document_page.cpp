@@ -37,11 +37,15 @@ std::vector<PageExtent> pageExtentsOf(const std::string &pdfinfoText) {
     std::istringstream lines(pdfinfoText);
     std::string line;
     while (std::getline(lines, line)) {
-        int page = 0;
+        int page = 0, rotation = 0;
         double width = 0, height = 0;
         if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf pts", &page, &width, &height) == 3 && width > 0 &&
             height > 0) {
             pages.emplace_back(width, height);
+        } else if (std::sscanf(line.c_str(), "Page %d rot: %d", &page, &rotation) == 2 && !pages.empty() &&
+                   (rotation % 180 + 180) % 180 == 90) {
+            // A page turned a quarter prints with its sides swapped.
+            std::swap(pages.back().first, pages.back().second);
         }
     }
     return pages;

@@ -19,7 +19,8 @@ using PageExtent = std::pair<double, double>;
 // the fixed sizes and custom sizes, which keep the page they name.
 std::optional<double> rollWidthOf(const std::string &pageSizeName);
 
-// The pages' sizes in pdfinfo's listing ("Page    1 size: 227 x 425.2 pts ...").
+// The pages' sizes in pdfinfo's listing ("Page    1 size: 227 x 425.2 pts ...", then
+// "Page    1 rot:  90"), as printed: a page turned a quarter has its sides swapped.
 std::vector<PageExtent> pageExtentsOf(const std::string &pdfinfoText);
 
 // The page length for the roll: the longest page, a page wider than the roll scaled to its

@@ -213,7 +213,8 @@ int main(int argc, char **argv) {
     // The printer's bytes keep standard output's descriptor to themselves; the C stream
     // stdout, which the SDK writes its complaints to, becomes CUPS's DEBUG lines.
     std::fflush(stdout);
-    const int printer = ::dup(STDOUT_FILENO);
+    // Close-on-exec: the PDF path's renderers get no hold on the printer.
+    const int printer = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     static DebugLines debugLines;
     FILE *const debug = ::fopencookie(&debugLines, "w", {nullptr, &writeDebugLines, nullptr, &closeDebugLines});
     if (printer < 0 || debug == nullptr || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {

@@ -507,6 +507,16 @@ TEST_F(CupsEndToEnd, APdfIsRenderedOnAPageOfItsOwnLength) {
         EXPECT_NEAR(blackBox(image).height(), 119 * 11 * 203 / 72 + 20, 40) << png;
     }
 
+    // A ticket shorter than it is wide prints upright at its own size: on the 5 m page it
+    // was turned a quarter, as a landscape page on portrait paper.
+    const std::string ticket = folder_ + "/ticket.pdf";
+    writePdf(ticket, kRoll, 100, {textLines(100, 20, 5)});
+    {
+        const auto [png, rows] = print(ticket);
+        EXPECT_NEAR(rows, 100.0 * 203 / 72, 6) << png;
+        EXPECT_EQ(blackRuns(vp::test::readPng(png)), 5) << png;
+    }
+
     const std::string sheet = folder_ + "/a4.pdf";
     writePdf(sheet, 595, 842, {frameDrawing(595, 842, 10)});
     {

@@ -729,6 +729,9 @@ TEST(DocumentPage, ARollPageTakesTheLongestPagesLengthAndOtherSizesStay) {
         "Page    3 size: 227 x 300 pts\n");
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[1], mtxfilter::PageExtent(595, 842));
+    const std::vector<mtxfilter::PageExtent> turned =
+        mtxfilter::pageExtentsOf("Page    1 size: 1000 x 227 pts\nPage    1 rot:  270\n");
+    EXPECT_EQ(turned, std::vector<mtxfilter::PageExtent>{mtxfilter::PageExtent(227, 1000)});
     // A4 scaled to 227 points is 321.2 long; the 425.2-point receipt is the longest.
     EXPECT_EQ(mtxfilter::pageLengthFor(227, pages), 426);
     EXPECT_EQ(mtxfilter::pageLengthFor(227, {{595, 842}}), 322);
