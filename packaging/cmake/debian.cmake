@@ -52,7 +52,7 @@ set(CPACK_DEBIAN_VIRTUAL_PRINTER_PACKAGE_DEPENDS fonts-dejavu-core)
 # The driver installer's steps run CUPS's lpadmin and udevadm, and a queue needs CUPS's
 # own filters to turn PDF and pictures into raster: programs, not linked libraries.
 # Started by a user, it runs itself through pkexec.
-set(CPACK_DEBIAN_DRIVER_INSTALLER_PACKAGE_DEPENDS "cups, cups-client, cups-filters, udev, pkexec | policykit-1")
+set(CPACK_DEBIAN_DRIVER_INSTALLER_PACKAGE_DEPENDS "cups, cups-client, cups-filters, poppler-utils, udev, pkexec | policykit-1")
 
 # The library and its development files install side by side for i386 and amd64
 # (Multi-Arch: same). This CMake's CPack writes no Multi-Arch field, so the field rides
