@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "job_options.h"
 #include "loopback_peer.h"
 #include "printing.h"
 
@@ -303,6 +304,27 @@ void completeSecureUris(ipp_t *response) {
     finishPrinter();
 }
 
+// PAPPL 1.3.1 advertises the finishings of its own three kinds only, and the printer's
+// cut is none of them: its list is replaced by the trims the printer makes, so that
+// driverless clients (CUPS's cutter choice) offer them.
+void advertiseTrims(ipp_t *response) {
+    std::vector<ipp_attribute_t *> lists;
+    for (ipp_attribute_t *attribute = ippFirstAttribute(response); attribute != nullptr;
+         attribute = ippNextAttribute(response)) {
+        const char *name = ippGetName(attribute);
+        if (ippGetGroupTag(attribute) != IPP_TAG_PRINTER || name == nullptr) continue;
+        if (std::strcmp(name, "finishings-supported") == 0) lists.push_back(attribute);
+    }
+    // A list that grows moves in memory: each is changed after the walk.
+    const std::vector<int> &values = supportedFinishings();
+    for (ipp_attribute_t *attribute : lists) {
+        ippDeleteValues(response, &attribute, 1, ippGetCount(attribute) - 1);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            ippSetInteger(response, &attribute, static_cast<int>(i), values[i]);
+        }
+    }
+}
+
 // The owner of the job a job operation names (printer-uri and job-id, or job-uri).
 std::string jobOwner(ipp_t *request) {
     const char *uri = nullptr;
@@ -524,6 +546,7 @@ size_t ippLength(ipp_t *ipp) {
         mtxapp::connectionOf(mtxapp::tHttp, &connection)) {
         if (connection.hidesOtherUsersJobs) mtxapp::hideOtherUsersJobs(ipp, connection);
         if (gate().settings.policy.tls) mtxapp::completeSecureUris(ipp);
+        mtxapp::advertiseTrims(ipp);
     }
     return next(ipp);
 }

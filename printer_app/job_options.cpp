@@ -11,6 +11,25 @@ const std::vector<KeywordOption> &receiptOptions() {
     return options;
 }
 
+// IPP's enum values for finishings: none, trim-after-pages, trim-after-copies.
+constexpr int kFinishingsNone = 3;
+constexpr int kTrimAfterPages = 60;
+constexpr int kTrimAfterCopies = 62;
+
+std::string_view cutOfFinishings(const std::vector<int> &finishings) {
+    std::string_view cut;
+    for (int value : finishings) {
+        if (value == kTrimAfterPages) return "page";
+        if (value == kTrimAfterCopies) cut = "copy";
+    }
+    return cut;
+}
+
+const std::vector<int> &supportedFinishings() {
+    static const std::vector<int> values{kFinishingsNone, kTrimAfterPages, kTrimAfterCopies};
+    return values;
+}
+
 rasterjob::PageOptions pageOptionsFromKeywords(std::string_view cut, std::string_view drawer, std::string_view pin) {
     rasterjob::PageOptions options;
     // A copy ends with its cut: the raster job repeats the whole copy, cut included.

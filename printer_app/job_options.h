@@ -25,6 +25,15 @@ const std::vector<KeywordOption> &receiptOptions();
 template <typename Lookup>
 rasterjob::PageOptions pageOptionsFrom(const Lookup &value);
 
+// The cut IPP's standard "finishings" ask for, as a "media-cut" keyword: "page" for
+// trim-after-pages, "copy" for trim-after-copies; empty when they ask for no trim. "none"
+// is empty too: CUPS's driverless queue sends it with every job whose user chose no cut,
+// and such a job keeps the printer's default cut.
+std::string_view cutOfFinishings(const std::vector<int> &finishings);
+
+// The "finishings-supported" values: none and the two cuts above.
+const std::vector<int> &supportedFinishings();
+
 rasterjob::PageOptions pageOptionsFromKeywords(std::string_view cut, std::string_view drawer, std::string_view pin);
 
 template <typename Lookup>

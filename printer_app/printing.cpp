@@ -152,6 +152,15 @@ struct FreeIpp {
     void operator()(ipp_t *ipp) const { ippDelete(ipp); }
 };
 
+// The cut the job's standard finishings ask for (empty when they ask none).
+std::string_view cutOfJobFinishings(pappl_job_t *job) {
+    ipp_attribute_t *attribute = papplJobGetAttribute(job, "finishings");
+    if (attribute == nullptr || ippGetValueTag(attribute) != IPP_TAG_ENUM) return {};
+    std::vector<int> values;
+    for (int i = 0; i < ippGetCount(attribute); ++i) values.push_back(ippGetInteger(attribute, i));
+    return cutOfFinishings(values);
+}
+
 // The receipt options of a job: its own, else the printer's defaults as the web page set
 // them (PAPPL 1.3.1 looks the defaults up among the job's attributes, where they never are),
 // and then the drawer rule, which holds for a pulse from the defaults too.
@@ -160,6 +169,10 @@ rasterjob::PageOptions pageOptionsOf(pappl_job_t *job, const pappl_pr_options_t 
     std::string fallback;
     return withDrawerRule(job, pageOptionsFrom([&](const char *name) {
         if (const char *value = vendorValue(options, name); *value != '\0') return std::string(value);
+        // A client that knows no vendor option asks for the cut with the standard finishings.
+        if (std::strcmp(name, "media-cut") == 0) {
+            if (const std::string_view cut = cutOfJobFinishings(job); !cut.empty()) return std::string(cut);
+        }
         fallback = std::string(name) + "-default";
         const char *value = ippGetString(ippFindAttribute(defaults.get(), fallback.c_str(), IPP_TAG_KEYWORD), 0, nullptr);
         return std::string(value != nullptr ? value : "");

@@ -213,6 +213,44 @@ TEST_F(PrinterAppEndToEnd, DriverlessCupsQueuePrintsPdfAndPhoto) {
     EXPECT_GT(middle, right);
 }
 
+// The cut through a driverless queue, which carries no vendor option: CUPS offers the
+// printer's trims as its cutter choice and sends them as finishings, which select the cut
+// (GS V); a job that asks for none keeps the printer's default, a cut after the copy.
+TEST_F(PrinterAppEndToEnd, DriverlessCupsQueueCutsAsItsFinishingsAsk) {
+    mtxfilter::test::CupsDaemon cups(folder_ + "/cups");
+    ASSERT_EQ(cups.failure(), "");
+    const std::string env = "CUPS_SERVER=" + cups.server() + " ";
+    std::string output;
+    ASSERT_EQ(runCommand(env + "lpadmin -p shop -E -v " + quoted(server_->printerUri(kPrinter)) + " -m everywhere",
+                         &output),
+              0)
+        << output << cups.logTail();
+    // cupsd writes the queue's PPD after lpadmin returns.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (runCommand(env + "lpoptions -p shop -l", &output) == 0) break;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    EXPECT_THAT(output, HasSubstr("CutMedia/CutMedia: *None EndOfPage EndOfSet\n")) << output;
+
+    const std::string pdf = folder_ + "/qr.pdf";
+    ASSERT_TRUE(writeQrPdf(pdf, "MTX-R410 cut"));
+    struct Case {
+        const char *option;
+        bool cut;
+    };
+    int page = 0;
+    for (const Case &c : {Case{"", true}, Case{"-o CutMedia=EndOfPage", true}, Case{"-o CutMedia=EndOfSet", true},
+                          Case{"-o finishings=60", true}}) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(runCommand(env + "lp -d shop " + c.option + " " + quoted(pdf), &output), 0) << output;
+        const std::string receipt = printer_->waitForPage(++page, std::chrono::seconds(60));
+        ASSERT_FALSE(receipt.empty()) << cups.logTail() << server_->logTail();
+        std::ifstream transcript(receipt.substr(0, receipt.size() - 4) + ".txt");
+        const std::string lines((std::istreambuf_iterator<char>(transcript)), {});
+        EXPECT_EQ(lines.find("GS V cut") != std::string::npos, c.cut) << lines;
+    }
+}
+
 // No paper: the printer shows media-empty and the job waits without a byte of it
 // printed; paper back, the job prints and the reason goes.
 TEST_F(PrinterAppEndToEnd, JobWaitsWhilePaperIsOutAndPrintsWhenItIsBack) {

@@ -55,5 +55,27 @@ TEST(JobOptions, AdvertisedDefaultsAreWhatAJobWithoutThemGets) {
     for (const KeywordOption &option : receiptOptions()) EXPECT_GE(option.keywords.size(), 2u) << option.name;
 }
 
+// The standard finishings a job may carry instead of media-cut: a trim after pages or
+// copies names its cut; none, other finishings and no value leave the cut to the default.
+TEST(JobOptions, FinishingsNameTheCutTheyTrimAt) {
+    struct Case {
+        std::vector<int> finishings;
+        std::string_view cut;
+    };
+    const Case cases[] = {
+        {{60}, "page"}, {{62}, "copy"}, {{3, 62}, "copy"}, {{62, 60}, "page"},
+        {{3}, ""},      {{}, ""},       {{4}, ""},         {{20}, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(cutOfFinishings(c.finishings), c.cut) << ::testing::PrintToString(c.finishings);
+    }
+    // Each trim advertised names a cut the printer makes.
+    for (int value : supportedFinishings()) {
+        if (value != 3) {
+            EXPECT_NE(cutOfFinishings({value}), "") << value;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mtxapp
