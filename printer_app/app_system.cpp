@@ -18,6 +18,7 @@
 #include "client_gate.h"
 #include "drawer_rule.h"
 #include "drivers.h"
+#include "job_starts.h"
 #include "printing.h"
 #include "state_file.h"
 #include "tls_credentials.h"
@@ -170,7 +171,9 @@ bool protectSubCommandSocket(pappl_system_t *system, void *) {
 // A job the last run left processing (it was killed while the job printed or waited for
 // paper) is pending again, so that it prints now: PAPPL 1.3.1 loads it as processing and
 // never starts it. Its document stayed in the spool; one that is gone is refused with the
-// reason as the job's message.
+// reason as the job's message. Loading the state already starts jobs' threads, and a job
+// one of them has just marked processing is not the last run's: it is left alone, or it
+// would be pending again while it prints and stay pending once printed.
 void requeueInterruptedJobs(pappl_system_t *system) {
     papplSystemIteratePrinters(
         system,
@@ -178,7 +181,7 @@ void requeueInterruptedJobs(pappl_system_t *system) {
             papplPrinterIterateActiveJobs(
                 printer,
                 [](pappl_job_t *job, void *) {
-                    if (papplJobGetState(job) != IPP_JSTATE_PROCESSING) return;
+                    if (papplJobGetState(job) != IPP_JSTATE_PROCESSING || jobThreadRuns(papplJobGetID(job))) return;
                     papplLogJob(job, PAPPL_LOGLEVEL_WARN, "The server stopped while the job printed; it prints again");
                     _papplJobSetState(job, IPP_JSTATE_PENDING);
                 },
