@@ -225,9 +225,13 @@ TEST_F(PrinterAppEndToEnd, DriverlessCupsQueueCutsAsItsFinishingsAsk) {
                          &output),
               0)
         << output << cups.logTail();
-    // cupsd writes the queue's PPD after lpadmin returns.
+    // cupsd writes the queue's PPD after lpadmin returns; until then lpoptions says so and
+    // still ends with 0.
     for (int attempt = 0; attempt < 30; ++attempt) {
-        if (runCommand(env + "lpoptions -p shop -l", &output) == 0) break;
+        if (runCommand(env + "lpoptions -p shop -l", &output) == 0 &&
+            output.find("Unable to get PPD file") == std::string::npos) {
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     EXPECT_THAT(output, HasSubstr("CutMedia/CutMedia: *None EndOfPage EndOfSet\n")) << output;
