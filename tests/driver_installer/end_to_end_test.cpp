@@ -273,16 +273,22 @@ protected:
         cupsSetServer(cups_->server().c_str());
     }
 
+    // The driver's folders: its filter in the test's cupsd, its PPD in a folder of the test's.
+    varaset::LinuxLayout driverLayout() const {
+        varaset::LinuxLayout layout;
+        layout.driverFolder = MTX_DRIVER_DIR;
+        layout.cupsFilterFolder = cups_->filterFolder();
+        layout.ppdFolder = folder_ + "/ppd";
+        return layout;
+    }
+
     std::string folder_ = (fs::path(testing::TempDir()) / "cups-end-to-end").lexically_normal().string();
     std::unique_ptr<CupsDaemon> cups_;
     vp::test::PrinterHost printer_;
 };
 
 TEST_F(CupsEndToEnd, TheInstalledQueuePrintsAPictureDotForDotAndAPdfWhoseCodeReadsBack) {
-    varaset::LinuxLayout layout;
-    layout.driverFolder = MTX_DRIVER_DIR;
-    layout.cupsFilterFolder = cups_->filterFolder();
-    layout.ppdFolder = folder_ + "/ppd";
+    varaset::LinuxLayout layout = driverLayout();
     const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
     ASSERT_EQ(installWithTheWindow(platform).toStdString(),
               "Instalação Concluída: Driver instalado com sucesso!\n\nVocê já pode conectar e utilizar a impressora.")
@@ -336,10 +342,7 @@ TEST_F(CupsEndToEnd, TheInstalledQueuePrintsAPictureDotForDotAndAPdfWhoseCodeRea
 // What applications send, printed as a receipt printer prints it: each job through the
 // installed queue, measured on what the virtual printer rendered and the bytes it got.
 TEST_F(CupsEndToEnd, DocumentsPrintAsReceipts) {
-    varaset::LinuxLayout layout;
-    layout.driverFolder = MTX_DRIVER_DIR;
-    layout.cupsFilterFolder = cups_->filterFolder();
-    layout.ppdFolder = folder_ + "/ppd";
+    varaset::LinuxLayout layout = driverLayout();
     const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
     ASSERT_EQ(varaset::installUnattended(platform, stdout, stderr), 0) << cups_->logTail();
     std::size_t pages = 0;
@@ -460,10 +463,7 @@ TEST_F(CupsEndToEnd, DocumentsPrintAsReceipts) {
 // 500 mm receipt keeps its length and an A4 page is scaled to the roll, its print to the
 // 72 mm line, on a page 908 rows long.
 TEST_F(CupsEndToEnd, APdfIsRenderedOnAPageOfItsOwnLength) {
-    varaset::LinuxLayout layout;
-    layout.driverFolder = MTX_DRIVER_DIR;
-    layout.cupsFilterFolder = cups_->filterFolder();
-    layout.ppdFolder = folder_ + "/ppd";
+    varaset::LinuxLayout layout = driverLayout();
     const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
     ASSERT_EQ(varaset::installUnattended(platform, stdout, stderr), 0) << cups_->logTail();
     std::size_t pages = 0;
@@ -532,10 +532,7 @@ TEST_F(CupsEndToEnd, APdfIsRenderedOnAPageOfItsOwnLength) {
 // A grey photo goes to the filter as grey and comes out in the dots of the dithering and
 // brightness chosen: three flat patches (10 %, 50 % and 75 % grey) in a black frame.
 TEST_F(CupsEndToEnd, AGreyPhotoPrintsInTheDotsOfTheChosenDitheringAndBrightness) {
-    varaset::LinuxLayout layout;
-    layout.driverFolder = MTX_DRIVER_DIR;
-    layout.cupsFilterFolder = cups_->filterFolder();
-    layout.ppdFolder = folder_ + "/ppd";
+    varaset::LinuxLayout layout = driverLayout();
     const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
     ASSERT_EQ(varaset::installUnattended(platform, stdout, stderr), 0) << cups_->logTail();
     constexpr int kFrame = 2;
@@ -614,10 +611,7 @@ TEST_F(CupsEndToEnd, AGreyPhotoPrintsInTheDotsOfTheChosenDitheringAndBrightness)
 // The queue a virtual COM port gets: CUPS's serial backend on the port at the
 // configurator's line settings, here the virtual printer's pseudo-terminal.
 TEST_F(CupsEndToEnd, AQueueOnTheSerialBackendPrintsThroughTheSerialPort) {
-    varaset::LinuxLayout layout;
-    layout.driverFolder = MTX_DRIVER_DIR;
-    layout.cupsFilterFolder = cups_->filterFolder();
-    layout.ppdFolder = folder_ + "/ppd";
+    varaset::LinuxLayout layout = driverLayout();
     const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
     ASSERT_EQ(varaset::installUnattended(platform, stdout, stderr), 0) << cups_->logTail();
     vp::ServerOptions options;
@@ -708,10 +702,7 @@ using Stream = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 // the queue, the filter in CUPS's filter folder and the PPD go, and a second removal
 // finds nothing to do.
 TEST_F(CupsEndToEnd, UninstallRemovesTheQueueTheFilterAndThePpd) {
-    varaset::LinuxLayout layout;
-    layout.driverFolder = MTX_DRIVER_DIR;
-    layout.cupsFilterFolder = cups_->filterFolder();
-    layout.ppdFolder = folder_ + "/ppd";
+    varaset::LinuxLayout layout = driverLayout();
     layout.udevRulesFolder = folder_ + "/rules.d";
     const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
     Stream out(std::tmpfile(), &std::fclose);
@@ -746,10 +737,7 @@ TEST_F(CupsEndToEnd, UninstallRemovesTheQueueTheFilterAndThePpd) {
 // filters could not open, so that the job stopped at the driver); each prints its dark
 // square at its size.
 TEST_F(CupsEndToEnd, CommonJpegsPrint) {
-    varaset::LinuxLayout layout;
-    layout.driverFolder = MTX_DRIVER_DIR;
-    layout.cupsFilterFolder = cups_->filterFolder();
-    layout.ppdFolder = folder_ + "/ppd";
+    varaset::LinuxLayout layout = driverLayout();
     const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
     Stream out(std::tmpfile(), &std::fclose);
     Stream err(std::tmpfile(), &std::fclose);
@@ -805,10 +793,7 @@ TEST_F(CupsEndToEnd, CommonJpegsPrint) {
 
 // The documents the README prints with lp, with its options: each comes out as a receipt.
 TEST_F(CupsEndToEnd, TheReadmesExampleDocumentsPrint) {
-    varaset::LinuxLayout layout;
-    layout.driverFolder = MTX_DRIVER_DIR;
-    layout.cupsFilterFolder = cups_->filterFolder();
-    layout.ppdFolder = folder_ + "/ppd";
+    varaset::LinuxLayout layout = driverLayout();
     const varaset::LinuxDriverPlatform platform(layout, varaset::Connection{printer_.address()});
     Stream out(std::tmpfile(), &std::fclose);
     Stream err(std::tmpfile(), &std::fclose);
